@@ -34,7 +34,10 @@ build() {
   mkdir -p "$dir"
   (
     flock 9
-    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+    local launcher=()
+    # Rebuilds in several checkouts reuse each other's objects where ccache is installed.
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$ROOT" -B "$dir" "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j2
   ) 9>"${TMPDIR:-/tmp}/zqhexeditor-build.lock"
 }

@@ -163,6 +163,12 @@ public:
   void acReplaceExecute();
   void acGotoExecute();
 
+  // ---- shell integration
+  // Writes the program folder for the shell extension and reads whether it is registered.
+  void CheckShellExtension();
+  // Registers or unregisters the shell extension library; nothing when it is missing.
+  void RegisterShellExtension(bool Register);
+
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.

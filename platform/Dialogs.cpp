@@ -1,8 +1,10 @@
 #include "platform/Dialogs.h"
+#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +40,32 @@ TModalResult TWidgetPromptService::ConfirmYesNoCancel(const QString& title, cons
   if (box.clickedButton() == yes) return mrYes;
   if (box.clickedButton() == no) return mrNo;
   return mrCancel;
+}
+
+void TWidgetPromptService::ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) {
+  static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                                 QMessageBox::Warning, QMessageBox::Critical};
+  QMessageBox box(kIcons[icon <= mtError ? icon : mtNoIcon], caption, text, QMessageBox::Ok, dialogParent());
+  box.exec();
+}
+
+bool TWidgetPromptService::FontDialog(TFont& font, const TFontDialogOptions& options) {
+  QFontDialog dlg(font.ToQFont(), dialogParent());
+  QFontDialog::FontDialogOptions qtOptions;
+  if (options.FixedPitchOnly) qtOptions |= QFontDialog::MonospacedFonts;
+  dlg.setOptions(qtOptions);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  const QFont chosen = dlg.selectedFont();
+  font.SetName(chosen.family());
+  if (chosen.pointSize() > 0) font.SetSize(chosen.pointSize());
+  else if (chosen.pixelSize() > 0) font.SetHeight(-chosen.pixelSize());
+  TFontStyles style;
+  if (chosen.bold()) style.Include(fsBold);
+  if (chosen.italic()) style.Include(fsItalic);
+  if (options.Effects && chosen.underline()) style.Include(fsUnderline);
+  if (options.Effects && chosen.strikeOut()) style.Include(fsStrikeOut);
+  font.SetStyle(style);
+  return true;
 }
 
 QString ConvertFilter(const QString& windowsFilter) {

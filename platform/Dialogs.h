@@ -3,13 +3,23 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
+class TFont;
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
                           mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+enum TMsgIcon : uint8_t { mtNoIcon, mtInformation, mtWarning, mtError };
+
+// What the font dialog offers: only fixed-pitch faces, and the effects (underline, strike-out).
+struct TFontDialogOptions {
+  bool FixedPitchOnly = false;
+  bool Effects = true;
+};
 
 struct TFileDialogRequest {
   QString Title;
@@ -30,6 +40,10 @@ public:
   // true with the chosen name, false when cancelled.
   virtual bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) = 0;
   virtual bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) = 0;
+  // A box with its own caption and icon, OK only.
+  virtual void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) = 0;
+  // true with the chosen font in `font` (name, size, style; colour and pitch kept), false when cancelled.
+  virtual bool FontDialog(TFont& font, const TFontDialogOptions& options) = 0;
 };
 
 // The interactive implementation over QMessageBox and QFileDialog.
@@ -40,6 +54,8 @@ public:
   TModalResult ConfirmYesNoCancel(const QString& title, const QString& text) override;
   bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
+  void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override;
+  bool FontDialog(TFont& font, const TFontDialogOptions& options) override;
 };
 
 TPromptService& Prompts();

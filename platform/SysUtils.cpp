@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -145,6 +146,10 @@ QString ChangeFileExt(const QString& path, const QString& ext) {
 }
 
 QString ExpandFileName(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+QString ProgramFilePath(const QString& fileName) {
+  return QCoreApplication::applicationDirPath() + u'/' + fileName;
+}
 
 bool CanOpenForRead(const QString& name) {
   const int fd = ::open(native(name).constData(), O_RDONLY | O_CLOEXEC);

@@ -55,6 +55,10 @@ QString ExtractFileDir(const QString& path);  // without trailing separator
 QString ChangeFileExt(const QString& path, const QString& ext);
 QString ExpandFileName(const QString& path);
 
+// A file that ships with the program (help, plug-ins): beside the executable, as in the
+// build tree; the path beside the executable when it is found nowhere.
+QString ProgramFilePath(const QString& fileName);
+
 int GetLastError();                     // errno of the last failed file service
 void SetLastError(int code);
 QString SysErrorMessage(int code);      // German where we know the text

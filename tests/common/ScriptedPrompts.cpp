@@ -28,3 +28,15 @@ bool ScriptedPrompts::SaveFileDialog(const TFileDialogRequest& req, QString& fil
   LastFileRequest = req;
   return take(SaveNames, fileName);
 }
+
+bool ScriptedPrompts::FontDialog(TFont& font, const TFontDialogOptions& options) {
+  Log << QStringLiteral("font: ") + font.Name();
+  LastFontOptions = options;
+  if (Fonts.empty() || !Fonts.front()) {
+    if (!Fonts.empty()) Fonts.pop_front();
+    return false;
+  }
+  font = *Fonts.front();
+  Fonts.pop_front();
+  return true;
+}

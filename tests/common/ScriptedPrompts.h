@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
+
+#include "platform/Graphics.h"
 
 #include "platform/Dialogs.h"
 
@@ -16,9 +19,10 @@ public:
   std::deque<TModalResult> Confirmations;
   std::deque<QString> OpenNames;   // empty string = cancel
   std::deque<QString> SaveNames;   // empty string = cancel
+  std::deque<std::optional<TFont>> Fonts;  // nullopt = cancel
 
   // What was shown, in order: "message: ...", "error: ...", "confirm: title|text",
-  // "open: title", "save: title".
+  // "open: title", "save: title", "box: caption|text", "font: name".
   QStringList Log;
   QStringList Messages() const { return Log.filter(QStringLiteral("message: ")); }
   QStringList Errors() const { return Log.filter(QStringLiteral("error: ")); }
@@ -29,4 +33,9 @@ public:
   TModalResult ConfirmYesNoCancel(const QString& title, const QString& text) override;
   bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
+  void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override {
+    Log << QStringLiteral("box: ") + caption + u'|' + text;
+  }
+  bool FontDialog(TFont& font, const TFontDialogOptions& options) override;
+  TFontDialogOptions LastFontOptions;
 };
