@@ -73,13 +73,15 @@ TVXHUndoStorage::TVXHUndoStorage(TCustomVXHexEditor& editor) : FEditor(editor) {
 TVXHUndoStorage::~TVXHUndoStorage() { Reset(true); }
 
 void TVXHUndoStorage::SetSize(int64_t newSize) {
-  if (newSize <= 0) {
-    Clear();
-    FStart = 0;
-  } else {
-    TMemoryStream::SetSize(FStart + newSize);
-  }
+  if (newSize <= 0) Clear();
+  else TMemoryStream::SetSize(FStart + newSize);
   if (newSize < kMinRecord) FRecordCount = 0;
+}
+
+void TVXHUndoStorage::Clear() {
+  TMemoryStream::Clear();
+  FStart = 0;
+  FRecordCount = 0;
 }
 
 void TVXHUndoStorage::Compact() {

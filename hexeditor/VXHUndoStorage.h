@@ -55,6 +55,11 @@ public:
   // The live records; the dead prefix left by trimming is not part of the stream.
   int64_t Size() const override { return TMemoryStream::Size() - FStart; }
   void SetSize(int64_t newSize) override;
+  // Every way of emptying the storage drops the records and the dead prefix together.
+  void Clear() override;
+  // Exchanging or resizing the block underneath would bypass the record bookkeeping.
+  void Swap(TMemoryStream&) = delete;
+  void Grow(int64_t) = delete;
   const uint8_t* Data() const { return Memory() + FStart; }
 
   void AddUndo(TVXHUndoKind Kind, int Position, int Count, int ReplaceCount, const QString& Description);

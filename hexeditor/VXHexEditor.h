@@ -295,6 +295,9 @@ protected:
   virtual void BeforeSaveOverFile();
   // Puts the completely written new file in place of the old one.
   virtual void CommitSave(TReplacingFileStream& File);
+  // Runs once when SaveToFile ends, whichever way it ends; state that belongs to one save
+  // must not outlive it.
+  virtual void SaveFinished() noexcept {}
   virtual void UndoBeginUpdate();
   virtual void UndoEndUpdate();
 

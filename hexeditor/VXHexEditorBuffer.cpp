@@ -106,7 +106,9 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
   PopCursor();
   if (failure) {
     FDataStorage.Clear();
+    // The history and a pending redo belong to bytes that are gone.
     FUndoStorage->Clear();
+    FUndoStorage->ResetRedo();
     UpdateGridSize();
     FHasFileName = false;
     std::rethrow_exception(failure);
@@ -120,18 +122,20 @@ void TCustomVXHexEditor::BeforeSaveOverFile() {
 void TCustomVXHexEditor::CommitSave(TReplacingFileStream& File) { File.Commit(); }
 
 void TCustomVXHexEditor::SaveToFile(const QString& Name, bool Unmodify) {
+  struct TFinish {
+    TCustomVXHexEditor& Editor;
+    ~TFinish() {
+      Editor.FProgressFileName.clear();
+      Editor.SaveFinished();
+    }
+  } finish{*this};
   if (Name == FFileName) BeforeSaveOverFile();
   // The new contents go to a file beside the target and replace it only when
   // complete: a failed or cancelled save leaves the old file untouched.
   TReplacingFileStream file(Name);
   FProgressFileName = Name;
-  try {
-    SaveToStream(file);
-    CommitSave(file);
-  } catch (...) {
-    FProgressFileName.clear();
-    throw;
-  }
+  SaveToStream(file);
+  CommitSave(file);
   FHasFileName = true;
   if (Unmodify) {
     ClearChangeMarks();
@@ -141,7 +145,6 @@ void TCustomVXHexEditor::SaveToFile(const QString& Name, bool Unmodify) {
     FDataStorage.SetPosition(0);
     ResetUndo();
   }
-  FProgressFileName.clear();
 }
 
 void TCustomVXHexEditor::SaveToStream(TStream& Stream) {

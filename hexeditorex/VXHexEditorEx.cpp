@@ -33,13 +33,11 @@ void TVXHexEditorEx::BeforeSaveOverFile() {
 }
 
 void TVXHexEditorEx::CommitSave(TReplacingFileStream& File) {
-  const QString backup = FPendingBackup;
-  FPendingBackup.clear();
   try {
-    File.Commit(backup);
+    File.Commit(FPendingBackup);
   } catch (const EBackupError& e) {
     const QString& text = e.Stage == EBackupError::bsReplace ? kCannotDeleteBackup : kCannotCreateBackup;
-    throw EVXHexEditor(Format(text, {backup, SysErrorMessage(e.Error)}));
+    throw EVXHexEditor(Format(text, {FPendingBackup, SysErrorMessage(e.Error)}));
   }
 }
 

@@ -64,6 +64,7 @@ public:
 protected:
   void BeforeSaveOverFile() override;
   void CommitSave(TReplacingFileStream& File) override;
+  void SaveFinished() noexcept override { FPendingBackup.clear(); }
   void KeyDown(int& Key, TShiftState Shift) override;
   bool WantsShortcutKey(int Key, TShiftState Shift) const override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) override;
@@ -84,7 +85,7 @@ private:
   QPointer<QMenu> FOffsetPopupMenu;
   bool FZoomOnWheel = true;
 
-  QString FPendingBackup;  // backup name for the save in progress, empty for none
+  QString FPendingBackup;  // backup name for the save over the own file in progress, empty for none
   bool FDragPending = false;
   bool FDragging = false;
   QPoint FDragOrigin;

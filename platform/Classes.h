@@ -39,7 +39,9 @@ public:
   int64_t Size() const override { return FSize; }
   // Raises EOutOfMemory when the block cannot be had; the old contents stay.
   void SetSize(int64_t newSize) override;
-  void Clear();
+  // Empties the stream and gives its memory back. Virtual, so a descendant that keeps
+  // state beside the bytes resets it with them, whoever empties it.
+  virtual void Clear();
   void Swap(TMemoryStream& other) noexcept;
   // Room for at least `capacity` bytes with amortised growth; raises EOutOfMemory.
   void Reserve(int64_t capacity) { Reserve(capacity, false); }

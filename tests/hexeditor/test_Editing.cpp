@@ -5,6 +5,7 @@
 #include <random>
 
 #include "EditorFixture.h"
+#include "hexeditor/VXHExceptions.h"
 #include "hexeditor/VXHUndoStorage.h"
 
 namespace {
@@ -457,6 +458,50 @@ TEST(UndoStorage, ARecordLargerThanTheLimitIsStillUndoable) {
   ASSERT_TRUE(ed.CanUndo());
   ed.Undo();
   EXPECT_EQ(Doc(ed), CountingBytes(300));
+}
+
+// A load that fails inside an update bracket empties the storage; a history that has already
+// dropped old records must come out of that as a working, empty one.
+TEST(UndoStorage, AFailedLoadAfterTrimmingLeavesAWorkingHistory) {
+  TCustomVXHexEditor ed;
+  LoadBytes(ed, Counting(64));
+  ed.SetMaxUndo(100);
+  const uint8_t seven[7] = {9, 9, 9, 9, 9, 9, 9};
+  for (int p = 0; p < 40; p += 8) ed.OverwriteBuffer(seven, p, 7, 7, QString(), true);
+  auto& undo = ed.UndoStorage();
+  ASSERT_EQ(undo.RecordCount(), 3);  // two records were dropped from the front
+  ed.Undo();
+  ASSERT_TRUE(ed.CanRedo());
+
+  undo.BeginUpdate();
+  ed.OnLoadSaveProgress = [](QObject*, TVXHProgressKind, const QString&, uint8_t, bool& cancel) { cancel = true; };
+  TMemoryStream source;
+  source.WriteBuffer(Counting(16).constData(), 16);
+  EXPECT_THROW(ed.LoadFromStream(source), EVXHexEditor);
+  ed.OnLoadSaveProgress = nullptr;
+  EXPECT_EQ(undo.Size(), 0);
+  EXPECT_EQ(undo.RecordCount(), 0);
+  EXPECT_FALSE(ed.CanRedo());  // nothing to re-apply to an empty document
+  undo.EndUpdate();
+
+  // Enough changes to trim again: every one stays undoable, back to the empty document.
+  Bytes model;
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t b[5] = {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)};
+    ed.InsertBuffer(b, 5, 0, QString(), false);
+    model.insert(model.begin(), b, b + 5);
+  }
+  ASSERT_EQ(Doc(ed), model);
+  EXPECT_GT(undo.Size(), 0);
+  int undone = 0;
+  while (ed.CanUndo()) {
+    ed.Undo();
+    ++undone;
+    model.erase(model.begin(), model.begin() + 5);
+    ASSERT_EQ(Doc(ed), model) << "after " << undone << " undos";
+  }
+  EXPECT_GE(undone, 2);
+  EXPECT_EQ(undo.Size(), 0);
 }
 
 TEST(UndoStorage, UndoUndoRedoAndUndoRedoUndo) {

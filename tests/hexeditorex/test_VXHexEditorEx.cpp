@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "common/TempDir.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditorex/VXHexEditorEx.h"
@@ -90,6 +93,66 @@ TEST_F(Backup, FailureLeavesFileAndOldBackupAsTheyWere) {
   EXPECT_TRUE(ed.Modified());
   EXPECT_EQ(Files(), QStringList{QStringLiteral("data.bin")});  // no scratch files left
 }
+
+// A save over the own file that ends without completing (cancelled, or a write error) must
+// leave nothing behind that a later save under another name could take for its backup: the
+// backup of the own file holds the only copy of its previous version.
+enum class TBreak { Cancel, WriteError };
+struct TUnfinishedCase {
+  TBreak How;
+  bool TargetExists;
+};
+
+class UnfinishedSave : public Backup, public ::testing::WithParamInterface<TUnfinishedCase> {};
+
+TEST_P(UnfinishedSave, LeavesNoBackupNameForTheNextSave) {
+  Edit('1');
+  ed.Save();  // data.bin.bak now holds "original"
+  Edit('2');
+  if (GetParam().How == TBreak::Cancel) {
+    ed.OnLoadSaveProgress = [](QObject*, TVXHProgressKind, const QString&, uint8_t, bool& cancel) { cancel = true; };
+    EXPECT_THROW(ed.Save(), EVXHexEditor);
+    ed.OnLoadSaveProgress = nullptr;
+  } else {
+    // A full disk: the file size limit fails the write of the new file (for root too).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+      ed.Save();
+    } catch (const Exception&) {
+      failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(failed);
+  }
+  EXPECT_EQ(TempDir::Read(file), QByteArray("1riginal"));
+  EXPECT_EQ(TempDir::Read(file + ".bak"), QByteArray("original"));
+
+  const QString other = GetParam().TargetExists ? dir.Write(QStringLiteral("other.bin"), "other contents")
+                                                : dir.Path(QStringLiteral("other.bin"));
+  ed.SaveToFile(other, true);
+  EXPECT_EQ(TempDir::Read(other), QByteArray("2riginal"));
+  EXPECT_EQ(TempDir::Read(file), QByteArray("1riginal"));
+  EXPECT_EQ(TempDir::Read(file + ".bak"), QByteArray("original"));
+  EXPECT_EQ(Files(), QStringList({QStringLiteral("data.bin"), QStringLiteral("data.bin.bak"),
+                                  QStringLiteral("other.bin")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, UnfinishedSave,
+                         ::testing::Values(TUnfinishedCase{TBreak::Cancel, true},
+                                           TUnfinishedCase{TBreak::Cancel, false},
+                                           TUnfinishedCase{TBreak::WriteError, true},
+                                           TUnfinishedCase{TBreak::WriteError, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.How == TBreak::Cancel ? "Cancel" : "WriteError") +
+                                  (info.param.TargetExists ? "OntoExistingFile" : "OntoNewFile");
+                         });
 
 TEST(ExtendedControl, SaveWithoutFileNameFails) {
   TVXHexEditorEx ed;
