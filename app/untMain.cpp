@@ -442,6 +442,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
 void TfrmMain::FormShow(QObject* /*Sender*/) {
   if (!StartedFromShell) return;
   const int n = std::min<int>(static_cast<int>(StartupFiles.size()), kMaxStartupFiles);
+  bool settingsReported = false;
   for (int i = 0; i < n; ++i) {
     const QString path = StartupFiles.at(i);
     if (!FileExists(path)) continue;
@@ -451,7 +452,14 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
       TfrmDavAru* frm = CreateEditorWindow();
       try {
         frm->setWindowTitle(path);
-        ApplySettings(*frm->davaruMain);
+        // A stored setting the control refuses is the same for every file: it is reported
+        // once, and each file is still loaded with the settings that could be applied.
+        try {
+          ApplySettings(*frm->davaruMain);
+        } catch (const std::exception& e) {
+          if (!settingsReported) HandleException(e);
+          settingsReported = true;
+        }
         frm->davaruMain->SetReadOnlyView(DavAruOptions.OpenReadOnly);
         TProgressScope progress(*frm->davaruMain);
         frm->davaruMain->LoadFromFile(path);

@@ -198,4 +198,25 @@ TEST_F(StartupTest, AFileThatCannotBeLoadedIsReportedAndTheOthersStillOpen) {
   EXPECT_TRUE(Prompts.Messages().isEmpty());
 }
 
+TEST_F(StartupTest, ARefusedSettingIsReportedOnceAndEveryFileStillLoads) {
+  const QString a = Dir.Write(QStringLiteral("a.bin"), "abc");
+  const QString b = Dir.Write(QStringLiteral("b.bin"), "bcde");
+  const QString c = Dir.Write(QStringLiteral("c.bin"), "cdefg");
+  Dir.Write(QStringLiteral("zq.ini"), "[EDITOR]\r\nBytesPerColumn=4\r\nBytesPerRow=0\r\n");
+  ProcessCommandLine({WriteList({c, a, b}), QStringLiteral("0")});
+  TfrmMain& frm = ShowMain();
+  FlushDeletes();
+
+  EXPECT_EQ(Prompts.Errors(), QStringList{QStringLiteral("error: Ungültige Anzahl Bytes per Zeile")});
+  EXPECT_EQ(Captions(frm), (QStringList{a, b, c}));
+  for (TfrmDavAru* w : frm.EditorWindows()) {
+    const TVXHexEditorEx& ed = *w->davaruMain;
+    EXPECT_EQ(ed.FileName(), w->windowTitle());
+    EXPECT_TRUE(ed.HasFileName());
+    EXPECT_EQ(ed.DataSize(), TempDir::Read(ed.FileName()).size());
+    EXPECT_EQ(ed.BytesPerColumn(), 4) << "the steps before the refused one are applied";
+    EXPECT_EQ(ed.BytesPerRow(), 16);
+  }
+}
+
 }  // namespace
