@@ -31,30 +31,70 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 
 // ---------------------------------------------------------------- TMemoryStream
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+namespace {
+// From here on a block is a mapping of its own: growing it moves page tables, not bytes.
+constexpr int64_t kMapThreshold = int64_t(1) << 20;
+constexpr int64_t kHugePage = int64_t(2) << 20;
+
+int64_t roundUp(int64_t n, int64_t to) { return (n + to - 1) & ~(to - 1); }
+
+uint8_t* mapBlock(int64_t size) {
+  void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Fewer page faults when a large document is first touched. The advice covers the whole
+  // mapping: advising part of it would split it, and a split mapping cannot be moved.
+  ::madvise(p, static_cast<size_t>(size), MADV_HUGEPAGE);
+#endif
+  return static_cast<uint8_t*>(p);
+}
+}  // namespace
+
+TMemoryStream::~TMemoryStream() { Release(); }
+
+void TMemoryStream::Release() noexcept {
+  if (FMapped) ::munmap(FMemory, static_cast<size_t>(FCapacity));
+  else std::free(FMemory);
+  FMemory = nullptr;
+  FCapacity = 0;
+  FMapped = false;
+}
 
 void TMemoryStream::Reserve(int64_t capacity, bool exact) {
   if (capacity <= FCapacity) return;
   int64_t want = capacity;
   if (!exact) want = std::max<int64_t>(capacity, FCapacity + FCapacity / 2);
-  want = (want + 0x1FFF) & ~int64_t(0x1FFF);
-  void* p = std::realloc(FMemory, static_cast<size_t>(want));
-  if (!p && !exact) {
-    want = (capacity + 0x1FFF) & ~int64_t(0x1FFF);
-    p = std::realloc(FMemory, static_cast<size_t>(want));
+  if (want < kMapThreshold) {
+    want = roundUp(want, 0x2000);
+    void* p = std::realloc(FMemory, static_cast<size_t>(want));
+    if (!p && !exact) {
+      want = roundUp(capacity, 0x2000);
+      p = std::realloc(FMemory, static_cast<size_t>(want));
+    }
+    if (!p) throw EOutOfMemory(QStringLiteral("Zu wenig Arbeitsspeicher"));
+    FMemory = static_cast<uint8_t*>(p);
+    FCapacity = want;
+    return;
   }
-  if (!p) throw EOutOfMemory(QStringLiteral("Zu wenig Arbeitsspeicher"));
-#ifdef MADV_HUGEPAGE
-  // Large documents: fewer page faults when the block is first touched.
-  if (want >= (int64_t(8) << 20)) {
-    const uintptr_t page = 2u << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(want)) & ~(page - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  const int64_t granule = want >= 4 * kHugePage ? kHugePage : 0x1000;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    want = roundUp(attempt == 0 ? want : capacity, granule);
+    if (FMapped) {
+      void* p = ::mremap(FMemory, static_cast<size_t>(FCapacity), static_cast<size_t>(want), MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) continue;
+      FMemory = static_cast<uint8_t*>(p);
+    } else {
+      uint8_t* p = mapBlock(want);
+      if (!p) continue;
+      if (FSize > 0) std::memcpy(p, FMemory, static_cast<size_t>(FSize));  // a small heap block
+      std::free(FMemory);
+      FMemory = p;
+      FMapped = true;
+    }
+    FCapacity = want;
+    return;
   }
-#endif
-  FMemory = static_cast<uint8_t*>(p);
-  FCapacity = want;
+  throw EOutOfMemory(QStringLiteral("Zu wenig Arbeitsspeicher"));
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
@@ -66,9 +106,8 @@ void TMemoryStream::SetSize(int64_t newSize) {
 }
 
 void TMemoryStream::Clear() {
-  std::free(FMemory);
-  FMemory = nullptr;
-  FSize = FPosition = FCapacity = 0;
+  Release();
+  FSize = FPosition = 0;
 }
 
 void TMemoryStream::Swap(TMemoryStream& other) noexcept {
@@ -76,6 +115,7 @@ void TMemoryStream::Swap(TMemoryStream& other) noexcept {
   std::swap(FSize, other.FSize);
   std::swap(FPosition, other.FPosition);
   std::swap(FCapacity, other.FCapacity);
+  std::swap(FMapped, other.FMapped);
 }
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {

@@ -26,6 +26,8 @@ public:
 };
 
 // A growable contiguous block. Growth does not zero-fill: callers write what they size.
+// Large blocks are mappings of their own, which the kernel can move when they grow, so
+// growing a document of hundreds of megabytes never copies it.
 class TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;
@@ -56,10 +58,12 @@ public:
 
 private:
   void Reserve(int64_t capacity, bool exact);
+  void Release() noexcept;
   uint8_t* FMemory = nullptr;
   int64_t FSize = 0;
   int64_t FPosition = 0;
   int64_t FCapacity = 0;
+  bool FMapped = false;  // FMemory is a mapping of its own rather than a heap block
 };
 
 // File handle stream. Modes: open an existing file for reading (other programs may

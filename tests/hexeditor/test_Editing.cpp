@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <random>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "EditorFixture.h"
 #include "hexeditor/VXHExceptions.h"
@@ -355,7 +358,10 @@ TEST(EditingNibbles, HalfByteShiftsMatchTheExamples) {
 TEST(EditingNibbles, LongTailsShiftAcrossWordBoundaries) {
   Bytes data(1000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
-  for (int p : {0, 3, 7, 8, 500, 991, 999}) {
+  // Every tail length from 0 to 49 bytes meets the vector blocks' edges at another place.
+  std::vector<int> positions{0, 3, 7, 8, 500};
+  for (int p = 950; p < 1000; ++p) positions.push_back(p);
+  for (int p : positions) {
     for (bool high : {true, false}) {
       TCustomVXHexEditor ed;
       Load(ed, data);
@@ -423,6 +429,88 @@ TEST_F(Editing, InsertingPastTheOldEndKeepsBookmarksThatStillFit) {
   const uint8_t b[4] = {};
   ed.InsertBuffer(b, 4, 30, QString(), false);
   EXPECT_EQ(ed.Bookmark(0).Position, 35);
+}
+
+// ---------------------------------------------------------------- growth
+
+// Inserts in the middle until the buffer has moved from the heap to a mapping of its own and
+// grown several times more; the bytes and the whole history survive every step.
+TEST(Growth, ManyGrowthStepsKeepBytesAndHistory) {
+  TCustomVXHexEditor ed;
+  Bytes model = CountingBytes(1000);
+  Load(ed, model);
+  ed.SetMaxUndo(0);
+  std::mt19937 rng(3);
+  std::vector<size_t> positions;
+  Bytes chunk(300 * 1024);
+  for (int step = 0; step < 40; ++step) {
+    for (auto& x : chunk) x = static_cast<uint8_t>(rng());
+    const size_t pos = rng() % (model.size() + 1);
+    ed.InsertBuffer(chunk.data(), static_cast<int>(chunk.size()), static_cast<int>(pos), QString(), false);
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(pos), chunk.begin(), chunk.end());
+    positions.push_back(pos);
+    ASSERT_EQ(Doc(ed), model) << "step " << step;
+  }
+  while (!positions.empty()) {
+    ASSERT_TRUE(ed.CanUndo());
+    ed.Undo();
+    const auto at = model.begin() + static_cast<std::ptrdiff_t>(positions.back());
+    model.erase(at, at + static_cast<std::ptrdiff_t>(chunk.size()));
+    positions.pop_back();
+    ASSERT_EQ(Doc(ed), model) << "undo back to step " << positions.size();
+  }
+  EXPECT_EQ(model, CountingBytes(1000));
+  EXPECT_FALSE(ed.CanUndo());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Memory that cannot be had refuses the change before anything is recorded or moved.
+TEST(Growth, OutOfMemoryRefusesTheChangeAndRecordsNothing) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own mappings need the address space";
+  TCustomVXHexEditor ed;
+  const Bytes original = CountingBytes(4 << 20);
+  Load(ed, original);
+  ed.ChangeByte(5, 5, 0x55, QString());
+  const int records = ed.UndoStorage().RecordCount();
+  const int64_t undoSize = ed.UndoStorage().Size();
+  const Bytes big(256 << 20, 0xEE);
+  const Bytes before = Doc(ed);
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  ASSERT_GT(pages, 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64 << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  bool refused = false;
+  try {
+    ed.InsertBuffer(big.data(), static_cast<int>(big.size()), 0, QString(), false);
+  } catch (const EOutOfMemory&) {
+    refused = true;
+  }
+  ::setrlimit(RLIMIT_AS, &saved);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(Doc(ed), before);
+  EXPECT_EQ(ed.UndoStorage().RecordCount(), records);
+  EXPECT_EQ(ed.UndoStorage().Size(), undoSize);
+  ed.Undo();
+  EXPECT_EQ(Doc(ed), original);
 }
 
 // ---------------------------------------------------------------- undo storage
