@@ -9,17 +9,59 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-uint64_t loadBigEndian(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
+// The byte made of a's low and b's high half-byte. A half-byte shift of the tail is this,
+// byte for byte: right by one half-byte reads (d[i-1], d[i]), left reads (d[i], d[i+1]).
+inline uint8_t joinNibbles(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a << 4) | (b >> 4)); }
+
+#if defined(__SSE2__)
+inline __m128i joinNibbles(__m128i a, __m128i b) {
+  const __m128i high = _mm_and_si128(_mm_slli_epi16(a, 4), _mm_set1_epi8(static_cast<char>(0xF0)));
+  const __m128i low = _mm_and_si128(_mm_srli_epi16(b, 4), _mm_set1_epi8(0x0F));
+  return _mm_or_si128(high, low);
+}
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// d[i] := joinNibbles(old d[i-1], old d[i]) for i in [From, End), in one pass from the front.
+// Each block's input is loaded before the block in front of it is stored over it.
+void shiftTailRight(uint8_t* d, int64_t From, int64_t End) {
+  int64_t i = From;
+  uint8_t carry = d[i - 1];
+#if defined(__SSE2__)
+  if (End - i >= 16) {
+    __m128i a = load16(d + i - 1), b = load16(d + i);
+    for (; i + 32 <= End; i += 16) {
+      const __m128i na = load16(d + i + 15), nb = load16(d + i + 16);
+      store16(d + i, joinNibbles(a, b));
+      a = na;
+      b = nb;
+    }
+    carry = d[i + 15];
+    store16(d + i, joinNibbles(a, b));
+    i += 16;
+  }
+#endif
+  for (; i < End; ++i) {
+    const uint8_t b = d[i];
+    d[i] = joinNibbles(carry, b);
+    carry = b;
+  }
 }
 
-void storeBigEndian(uint8_t* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
+// d[j] := joinNibbles(d[j], d[j+1]) for j in [From, End - 1), front to back.
+void shiftTailLeft(uint8_t* d, int64_t From, int64_t End) {
+  int64_t j = From;
+#if defined(__SSE2__)
+  for (; j + 17 <= End; j += 16) store16(d + j, joinNibbles(load16(d + j), load16(d + j + 1)));
+#endif
+  for (; j + 1 < End; ++j) d[j] = joinNibbles(d[j], d[j + 1]);
 }
 
 }  // namespace
@@ -118,22 +160,11 @@ void TCustomVXHexEditor::DeleteData(int Start, int End, int ACol, int ARow) {
 bool TCustomVXHexEditor::ShiftNibblesRight(int Position, bool HighNibble) {
   const int size = DataSize();
   if (size == 0 || Position < 0 || Position >= size) return false;
-  PushWaitCursor();
   FDataStorage.Grow(int64_t(size) + 1);  // may raise before anything moved
+  PushWaitCursor();
   uint8_t* d = FDataStorage.Memory();
   const uint8_t first = d[Position], last = d[size - 1];
-  uint64_t carry = 0;
-  int64_t i = Position;
-  for (; i + 8 <= size; i += 8) {
-    const uint64_t x = loadBigEndian(d + i);
-    storeBigEndian(d + i, (carry << 60) | (x >> 4));
-    carry = x & 0xF;
-  }
-  for (; i < size; ++i) {
-    const uint8_t b = d[i];
-    d[i] = static_cast<uint8_t>((carry << 4) | (b >> 4));
-    carry = b & 0xF;
-  }
+  if (Position + 1 < size) shiftTailRight(d, Position + 1, size);
   d[Position] = HighNibble ? static_cast<uint8_t>(first >> 4) : static_cast<uint8_t>(first & 0xF0);
   d[size] = static_cast<uint8_t>(last << 4);
   PopCursor();
@@ -146,12 +177,7 @@ bool TCustomVXHexEditor::ShiftNibblesLeft(int Position, bool HighNibble) {
   PushWaitCursor();
   uint8_t* d = FDataStorage.Memory();
   const uint8_t first = d[Position];
-  int64_t j = Position;
-  for (; j + 9 <= size; j += 8) {
-    const uint64_t x = loadBigEndian(d + j);
-    storeBigEndian(d + j, (x << 4) | (d[j + 8] >> 4));
-  }
-  for (; j + 1 < size; ++j) d[j] = static_cast<uint8_t>((d[j] << 4) | (d[j + 1] >> 4));
+  shiftTailLeft(d, Position, size);
   if (!HighNibble) d[Position] = static_cast<uint8_t>((d[Position] & 0x0F) | (first & 0xF0));
   if (Position == size - 1 && !HighNibble) d[size - 1] = first & 0xF0;
   else d[size - 1] = static_cast<uint8_t>(d[size - 1] << 4);
