@@ -103,6 +103,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void foldVbmi(const TVXHF
     const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
     _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
   }
+  // The compiler leaves the wide registers dirty on a tail call: every SSE instruction after
+  // this would pay for it until something cleans them.
+  _mm256_zeroupper();
   foldScalar(t, src + i, dst + i, count - i);
 }
 
@@ -125,6 +128,7 @@ __attribute__((target("avx2"))) void foldAvx2(const TVXHFoldTable& t, const uint
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
   }
+  _mm256_zeroupper();
   foldScalar(t, src + i, dst + i, count - i);
 }
 #endif
@@ -177,53 +181,162 @@ bool patternCanMatch(const TVXHFoldTable& t, const uint8_t* p, int m) {
   return true;
 }
 
+// The search looks for the raw bytes that can stand at a match's first and last place and
+// checks the few candidates whole. Exact, that is one byte at each end; ignoring case, the
+// bytes that fold to the pattern's end bytes: two or three for a letter. When one end has more
+// than four, or the pattern is long, the search falls back to a plain exact search (which
+// stays linear on long patterns in repetitive data) over the document, folded a block at a
+// time when case is ignored.
+struct TSearchPattern {
+  const TVXHFoldTable* Fold;
+  const uint8_t* Pattern;
+  size_t Length;
+  uint8_t First[4] = {}, Last[4] = {};
+  int Members = 0;  // 1, 2 or 4 after padding; 0: the fallback
+  std::vector<uint8_t> Buffer;  // the folded block of the fallback
+
+  TSearchPattern(const TVXHFoldTable* fold, const uint8_t* pattern, size_t length)
+      : Fold(fold), Pattern(pattern), Length(length) {
+    if (length > 64) return;
+    int nFirst = 1, nLast = 1;
+    First[0] = pattern[0];
+    Last[0] = pattern[length - 1];
+    if (fold) {
+      nFirst = nLast = 0;
+      for (int b = 0; b < 256; ++b) {
+        if ((*fold)[b] == pattern[0] && nFirst++ < 4) First[nFirst - 1] = static_cast<uint8_t>(b);
+        if ((*fold)[b] == pattern[length - 1] && nLast++ < 4) Last[nLast - 1] = static_cast<uint8_t>(b);
+      }
+    }
+    const int most = std::max(nFirst, nLast);
+    if (most > 4 || nFirst == 0 || nLast == 0) return;
+    Members = most == 1 ? 1 : most == 2 ? 2 : 4;
+    for (int k = nFirst; k < Members; ++k) First[k] = First[0];  // repeats compare the same
+    for (int k = nLast; k < Members; ++k) Last[k] = Last[0];
+  }
+
+  bool MatchesAt(const uint8_t* h) const {
+    if (!Fold) return std::memcmp(h, Pattern, Length) == 0;
+    for (size_t k = 0; k < Length; ++k)
+      if ((*Fold)[h[k]] != Pattern[k]) return false;
+    return true;
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int K>
+__attribute__((target("avx2"))) inline __m256i anyOf256(const __m256i& x, const __m256i* set) {
+  __m256i r = _mm256_cmpeq_epi8(x, set[0]);
+  for (int k = 1; k < K; ++k) r = _mm256_or_si256(r, _mm256_cmpeq_epi8(x, set[k]));
+  return r;
+}
+
+// Bit j: start j may match (its first and last byte fold to the pattern's).
+template <int K>
+__attribute__((target("avx2"))) inline uint32_t candidates32(const uint8_t* h, size_t m, const __m256i* first,
+                                                             const __m256i* last) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + m - 1));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(anyOf256<K>(a, first), anyOf256<K>(b, last))));
+}
+
+// 64 starts a step; the few candidates are checked whole.
+template <int K>
+__attribute__((target("avx2"))) const uint8_t* setFilterSearchAvx2(const TSearchPattern& fp, const uint8_t* h,
+                                                                  size_t n) {
+  const size_t m = fp.Length;
+  __m256i first[K], last[K];
+  for (int k = 0; k < K; ++k) {
+    first[k] = _mm256_set1_epi8(static_cast<char>(fp.First[k]));
+    last[k] = _mm256_set1_epi8(static_cast<char>(fp.Last[k]));
+  }
+  const size_t starts = n - m + 1;
+  const uint8_t* found = nullptr;
+  size_t i = 0;
+  for (; i + 64 <= starts && !found; i += 64) {
+    uint64_t mask = candidates32<K>(h + i, m, first, last) | uint64_t(candidates32<K>(h + i + 32, m, first, last)) << 32;
+    while (mask) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
+      if (fp.MatchesAt(h + i + bit)) {
+        found = h + i + bit;
+        break;
+      }
+      mask &= mask - 1;
+    }
+  }
+  _mm256_zeroupper();
+  if (found) return found;
+  for (; i < starts; ++i)
+    if (fp.MatchesAt(h + i)) return h + i;
+  return nullptr;
+}
+
+bool haveAvx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+#endif
+
+// Folds the document a block at a time and searches each folded block exactly. Small first
+// blocks keep a search that ends nearby cheap; they grow to amortise the m - 1 bytes folded
+// twice at every block edge.
+const uint8_t* blockFoldSearch(TSearchPattern& fp, const uint8_t* h, size_t n) {
+  const size_t m = fp.Length;
+  const size_t maxBlock = std::max<size_t>(size_t(1) << 16, m);
+  size_t block = 4096;
+  size_t s = 0;
+  while (s + m <= n) {
+    const size_t blockEnd = std::min(s + block, n - m + 1);  // starts tried: [s, blockEnd)
+    const size_t len = blockEnd + m - 1 - s;
+    if (fp.Buffer.size() < len) fp.Buffer.resize(len);
+    foldBlock(*fp.Fold, h + s, fp.Buffer.data(), len);
+    if (const uint8_t* r = SearchBytes(fp.Buffer.data(), len, fp.Pattern, m))
+      return h + s + (r - fp.Buffer.data());
+    s = blockEnd;
+    block = std::min(block * 2, maxBlock);
+  }
+  return nullptr;
+}
+
+// The first start j with j + Length <= n whose (folded) bytes equal the pattern, or null.
+const uint8_t* searchPattern(TSearchPattern& fp, const uint8_t* h, size_t n) {
+  if (fp.Length > n) return nullptr;
+  // glibc's memchr is as fast as it gets for a single exact byte.
+  if (!fp.Fold && fp.Length == 1) return static_cast<const uint8_t*>(std::memchr(h, fp.Pattern[0], n));
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (haveAvx2()) {
+    switch (fp.Members) {
+      case 1: return setFilterSearchAvx2<1>(fp, h, n);
+      case 2: return setFilterSearchAvx2<2>(fp, h, n);
+      case 4: return setFilterSearchAvx2<4>(fp, h, n);
+      default: break;
+    }
+  }
+#endif
+  return fp.Fold ? blockFoldSearch(fp, h, n) : SearchBytes(h, n, fp.Pattern, fp.Length);
+}
+
 // Calls OnMatch(position) for matches in [Start, Last] from left to right; OnMatch returns
 // where the next match may begin, or -1 to stop.
 template <typename F>
 void scanMatches(const uint8_t* Data, int Size, const uint8_t* Pattern, int Length, int Start, int Last,
                  const TVXHFoldTable* Fold, F&& OnMatch) {
   if (!clampRange(Size, Length, Start, Last)) return;
+  if (Fold && !patternCanMatch(*Fold, Pattern, Length)) return;
   const size_t m = static_cast<size_t>(Length);
+  TSearchPattern pattern(Fold, Pattern, m);
   int64_t s = Start;
   const int64_t end = int64_t(Last) + 1;  // one past the last byte a match may cover
-  if (!Fold) {
-    while (s + int64_t(m) <= end) {
-      const uint8_t* r = SearchBytes(Data + s, static_cast<size_t>(end - s), Pattern, m);
-      if (!r) return;
-      const int next = OnMatch(static_cast<int>(r - Data));
-      if (next < 0) return;
-      s = next;
-    }
-    return;
-  }
-  if (!patternCanMatch(*Fold, Pattern, Length)) return;
-  // Small first blocks keep a search that ends nearby cheap; they grow to amortise the
-  // m - 1 bytes folded twice at every block edge.
-  const int64_t maxBlock = std::max<int64_t>(int64_t(1) << 16, int64_t(m));
-  int64_t block = 4096;
-  std::vector<uint8_t> buf;
   while (s + int64_t(m) <= end) {
-    const int64_t blockEnd = std::min(s + block, end - int64_t(m) + 1);  // starts tried: [s, blockEnd)
-    const int64_t foldEnd = blockEnd + int64_t(m) - 1;
-    const size_t len = static_cast<size_t>(foldEnd - s);
-    if (buf.size() < len) buf.resize(len);
-    foldBlock(*Fold, Data + s, buf.data(), len);
-    int64_t resume = blockEnd;
-    size_t q = 0;
-    while (q + m <= len) {
-      const uint8_t* r = SearchBytes(buf.data() + q, len - q, Pattern, m);
-      if (!r) break;
-      const int next = OnMatch(static_cast<int>(s + (r - buf.data())));
-      if (next < 0) return;
-      if (next - s >= int64_t(len)) {
-        resume = next;
-        break;
-      }
-      q = static_cast<size_t>(next - s);
-      resume = std::max<int64_t>(blockEnd, next);
-    }
-    s = resume;
-    block = std::min(block * 2, maxBlock);
+    const size_t n = static_cast<size_t>(end - s);
+    const uint8_t* r = searchPattern(pattern, Data + s, n);
+    if (!r) return;
+    const int next = OnMatch(static_cast<int>(r - Data));
+    if (next < 0) return;
+    s = next;
   }
 }
 

@@ -33,7 +33,13 @@ std::vector<uint8_t> AllBytes() {
 TEST(FindCore, FastSearchesAgreeWithThePlainScan) {
   std::mt19937 rng(4711);
   const TVXHFoldTable asIs = MakeFoldTable(tkAsIs), dos = MakeFoldTable(tkDos8);
-  const TVXHFoldTable* folds[] = {nullptr, &asIs, &dos};
+  // Tables whose values have three raw bytes each, and dozens: the searches take other paths.
+  TVXHFoldTable threes, coarse;
+  for (int b = 0; b < 256; ++b) {
+    threes[b] = static_cast<uint8_t>(b / 3 + 0x30);
+    coarse[b] = static_cast<uint8_t>(b % 5 + 0x41);
+  }
+  const TVXHFoldTable* folds[] = {nullptr, &asIs, &dos, &threes, &coarse};
   const std::vector<std::vector<uint8_t>> alphabets = {
       {0x41, 0x42}, {0x41, 0x42, 0x61, 0x62}, {0x00, 0x8E, 0x84, 0xC4, 0xE4}, AllBytes()};
   for (int round = 0; round < 3000; ++round) {
@@ -48,7 +54,7 @@ TEST(FindCore, FastSearchesAgreeWithThePlainScan) {
     if (rng() % 3 == 0) pattern.detach(), pattern[0] = static_cast<char>(alphabet[rng() % alphabet.size()]);
     const int start = int(rng() % (size + 3)) - 1;
     const int last = rng() % 4 == 0 ? size + int(rng() % 5) : int(rng() % (size + 2)) - 1;
-    const TVXHFoldTable* fold = folds[rng() % 3];
+    const TVXHFoldTable* fold = folds[rng() % 5];
     SCOPED_TRACE(testing::Message() << "round " << round << " size " << size << " len " << len << " start " << start
                                     << " last " << last);
     EXPECT_EQ(FastFind(U(data), size, U(pattern), len, start, last, fold),
