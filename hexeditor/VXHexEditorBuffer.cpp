@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int64_t kChunk = 61440;
+constexpr int64_t kRun = int64_t(16) << 20;  // most bytes moved between two progress events
 constexpr int64_t kMaxDocument = 0x7FFFFFFF;
 }  // namespace
 
@@ -175,17 +176,28 @@ void TCustomVXHexEditor::CopyWithProgress(TStream& Source, TStream& Dest, int64_
   std::unique_ptr<uint8_t[]> chunk;
   if (!memSource && !memDest) chunk.reset(new uint8_t[kChunk]);
 
+  // The percentage this many remaining bytes report, and whether an event fires before the
+  // chunk that starts there.
+  auto percentAt = [&](int64_t left) {
+    return static_cast<int>(
+        std::nearbyint(static_cast<double>(total - left) / static_cast<double>(total) * 100.0));
+  };
+  auto fires = [&](int64_t left) { return left <= kChunk || percentAt(left) != lastPercent; };
+
   while (remaining > 0) {
-    const int percent = static_cast<int>(
-        std::nearbyint(static_cast<double>(total - remaining) / static_cast<double>(total) * 100.0));
-    if (percent != lastPercent || remaining <= kChunk) {
-      lastPercent = remaining <= kChunk ? 100 : percent;
+    if (fires(remaining)) {
+      lastPercent = remaining <= kChunk ? 100 : percentAt(remaining);
       if (OnLoadSaveProgress) {
         OnLoadSaveProgress(this, Kind, name, static_cast<uint8_t>(lastPercent), cancel);
         if (cancel) throw EVXHexEditor(VXHStrings::Cancelled);
       }
     }
-    const int64_t n = std::min(remaining, kChunk);
+    int64_t n = std::min(remaining, kChunk);
+    if (memSource || memDest) {
+      // The chunks up to the next event go in one call: far fewer system calls, and the
+      // events still come before the same bytes.
+      while (n < kRun && !fires(remaining - n)) n += std::min(remaining - n, kChunk);
+    }
     if (memDest && memDest->Position() + n <= memDest->Size()) {
       Source.ReadBuffer(memDest->Memory() + memDest->Position(), n);
       memDest->Seek(n, soCurrent);
@@ -194,8 +206,12 @@ void TCustomVXHexEditor::CopyWithProgress(TStream& Source, TStream& Dest, int64_
       memSource->Seek(n, soCurrent);
     } else {
       if (!chunk) chunk.reset(new uint8_t[kChunk]);
-      Source.ReadBuffer(chunk.get(), n);
-      Dest.WriteBuffer(chunk.get(), n);
+      for (int64_t done = 0; done < n;) {
+        const int64_t piece = std::min(n - done, kChunk);
+        Source.ReadBuffer(chunk.get(), piece);
+        Dest.WriteBuffer(chunk.get(), piece);
+        done += piece;
+      }
     }
     remaining -= n;
   }
