@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -11,6 +13,33 @@ inline long PeakResidentKiB() {
   rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;
+}
+
+// The first and the best of a benchmark's timed runs, in seconds: the first is what a user
+// meets (a cold cache, a buffer that has yet to grow), the best what the code can do.
+struct TRunTimes {
+  double First = -1, Best = 1e9;
+  void Add(double seconds) {
+    if (First < 0) First = seconds;
+    Best = std::min(Best, seconds);
+  }
+  // Counters in milliseconds, and as ratios against a baseline's best when one is given.
+  void Report(benchmark::State& state, double baselineBest = 0) const {
+    state.counters["first_ms"] = First * 1e3;
+    state.counters["best_ms"] = Best * 1e3;
+    if (baselineBest > 0) {
+      state.counters["first_x"] = First / baselineBest;
+      state.counters["best_x"] = Best / baselineBest;
+    }
+  }
+};
+
+// Times one call of f.
+template <typename F>
+double TimeOnce(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 #define ZQ_BENCHMARK_MAIN()                                                       \

@@ -1,7 +1,10 @@
-// Editing a 256 MiB document against a plain memmove of the same size.
+// Editing a 256 MiB document against a plain memmove of the same size, timed in the same run.
+// Each benchmark reports its first and its best run (first_ms, best_ms) and both against the
+// memmove's best (first_x, best_x).
 #include "BenchMain.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "hexeditor/VXHexEditor.h"
@@ -10,45 +13,89 @@
 namespace {
 constexpr int kSize = 256 << 20;
 
-TCustomVXHexEditor& Editor() {
-  static TCustomVXHexEditor* ed = [] {
-    auto* e = new TCustomVXHexEditor;
-    TMemoryStream s;
-    s.SetSize(kSize);
-    std::memset(s.Memory(), 0x5A, kSize);
-    e->LoadFromStream(s);
-    e->SetMaxUndo(0);
-    return e;
+double MemmoveSeconds() {
+  static const double best = [] {
+    std::vector<uint8_t> buf(size_t(kSize) + 1, 0x5A);
+    TRunTimes t;
+    for (int i = 0; i < 5; ++i) t.Add(TimeOnce([&] { std::memmove(buf.data() + 1, buf.data(), kSize); }));
+    benchmark::DoNotOptimize(buf.data());
+    return t.Best;
   }();
+  return best;
+}
+
+std::unique_ptr<TCustomVXHexEditor> FreshlyLoaded() {
+  auto e = std::make_unique<TCustomVXHexEditor>();
+  TMemoryStream s;
+  s.SetSize(kSize);
+  std::memset(s.Memory(), 0x5A, kSize);
+  e->LoadFromStream(s);
+  e->SetMaxUndo(0);
+  return e;
+}
+
+TCustomVXHexEditor& Editor() {
+  static TCustomVXHexEditor* ed = FreshlyLoaded().release();
   return *ed;
 }
 
 void BM_Memmove(benchmark::State& state) {
   std::vector<uint8_t> buf(size_t(kSize) + 1, 0x5A);
+  TRunTimes t;
   for (auto _ : state) {
-    std::memmove(buf.data() + 1, buf.data(), kSize);
+    t.Add(TimeOnce([&] { std::memmove(buf.data() + 1, buf.data(), kSize); }));
     benchmark::ClobberMemory();
   }
+  t.Report(state);
 }
 BENCHMARK(BM_Memmove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a user meets first: the first keystroke after opening a large file, at the start and
+// at the end of the document. Each run loads afresh (untimed) and times one insert.
+void BM_FirstInsertAfterLoad(benchmark::State& state) {
+  const bool atEnd = state.range(0);
+  const uint8_t b = 1;
+  TRunTimes t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ed = FreshlyLoaded();
+    if (ed->DataSize() != kSize) state.SkipWithError("load failed");
+    const int pos = atEnd ? kSize : 0;
+    state.ResumeTiming();
+    t.Add(TimeOnce([&] { ed->InsertBuffer(&b, 1, pos, QString(), false); }));
+    state.PauseTiming();
+    if (ed->DataSize() != kSize + 1 || ed->GetByte(pos) != 1) state.SkipWithError("insert went wrong");
+    ed.reset();
+    state.ResumeTiming();
+  }
+  t.Report(state, MemmoveSeconds());
+}
+BENCHMARK(BM_FirstInsertAfterLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Steady state: the buffer has room already.
 void BM_InsertByteAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
   const uint8_t b = 1;
+  TRunTimes t;
   for (auto _ : state) {
-    ed.InsertBuffer(&b, 1, 0, QString(), false);
+    t.Add(TimeOnce([&] { ed.InsertBuffer(&b, 1, 0, QString(), false); }));
     state.PauseTiming();
+    if (ed.DataSize() != kSize + 1) state.SkipWithError("insert went wrong");
     ed.Undo();
     state.ResumeTiming();
   }
+  t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_InsertByteAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InsertNibbleAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
+  TRunTimes t;
   for (auto _ : state) {
-    ed.InsertNibble(0, true, QString());
+    t.Add(TimeOnce([&] { ed.InsertNibble(0, true, QString()); }));
     state.PauseTiming();
+    if (ed.DataSize() != kSize + 1 || ed.GetByte(0) != 0x05 || ed.GetByte(1) != 0xA5)
+      state.SkipWithError("the half-byte shift went wrong");
     ed.UndoStorage().Reset();
     ed.SelectAll();
     ed.ResetSelection(false);
@@ -57,17 +104,22 @@ void BM_InsertNibbleAtStart(benchmark::State& state) {
     ed.UndoStorage().Reset();
     state.ResumeTiming();
   }
+  t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_InsertNibbleAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DeleteNibbleAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
+  TRunTimes t;
   for (auto _ : state) {
-    ed.DeleteNibble(0, true, QString());
+    const int before = ed.DataSize();
+    t.Add(TimeOnce([&] { ed.DeleteNibble(0, true, QString()); }));
     state.PauseTiming();
+    if (ed.DataSize() != before) state.SkipWithError("the half-byte shift changed the size");
     ed.UndoStorage().Reset();
     state.ResumeTiming();
   }
+  t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_DeleteNibbleAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 // of a million matches in 64 MiB. Ratios are taken against baselines timed in the same run.
 #include "BenchMain.h"
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -74,14 +73,29 @@ double NaiveSeconds(bool ignoreCase) {
   return r;
 }
 
+// The straightforward ignore-case search: fold the whole document, then memmem over it.
+double FoldMemmemSeconds() {
+  static const double s = [] {
+    static const TVXHFoldTable fold = MakeFoldTable(tkAsIs);
+    std::vector<uint8_t> folded(kFindSize, 1);
+    return SecondsOf([&] {
+      FoldBuffer(fold, RandomData().data(), folded.data(), folded.size());
+      benchmark::DoNotOptimize(memmem(folded.data(), folded.size(), kAbsentLower, 8));
+    });
+  }();
+  return s;
+}
+
 void Report(benchmark::State& state, double seconds, bool ignoreCase) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kFindSize);
   state.counters["GB_per_s"] = double(kFindSize) / seconds / 1e9;
   if (!ignoreCase) state.counters["x_memmem"] = MemmemSeconds() / seconds;
+  else state.counters["x_fold_memmem"] = FoldMemmemSeconds() / seconds;
   state.counters["x_naive"] = NaiveSeconds(ignoreCase) / seconds;
 }
 
 void BM_Memmem(benchmark::State& state) {
+  RandomData();  // made before the clock runs
   double best = 1e9;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -103,16 +117,34 @@ BENCHMARK(BM_NaiveScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_Find(benchmark::State& state) {
   const bool ignoreCase = state.range(0);
   TCustomVXHexEditor& ed = FindEditor();
+  TRunTimes t;
+  for (auto _ : state) {
+    int r = 0;
+    t.Add(TimeOnce([&] { r = ed.Find(ignoreCase ? kAbsentLower : kAbsent, 8, 0, kFindSize - 1, ignoreCase); }));
+    if (r != -1) state.SkipWithError("the absent pattern was found");
+  }
+  state.counters["first_ms"] = t.First * 1e3;
+  Report(state, t.Best, ignoreCase);
+}
+BENCHMARK(BM_Find)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An exact search right after an ignore-case one must run at the speed it has on its own:
+// the wide-vector folding must not leave a penalty behind for the code that follows.
+void BM_FindAfterIgnoreCase(benchmark::State& state) {
+  TCustomVXHexEditor& ed = FindEditor();
   double best = 1e9;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (ed.Find(kAbsentLower, 8, 0, kFindSize - 1, true) != -1) state.SkipWithError("found the absent pattern");
+    state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    const int r = ed.Find(ignoreCase ? kAbsentLower : kAbsent, 8, 0, kFindSize - 1, ignoreCase);
+    const int r = ed.Find(kAbsent, 8, 0, kFindSize - 1, false);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (r != -1) state.SkipWithError("the absent pattern was found");
   }
-  Report(state, best, ignoreCase);
+  Report(state, best, false);
 }
-BENCHMARK(BM_Find)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindAfterIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The folding kernels alone (0 scalar, 1 AVX2, 2 AVX-512), 64 KiB blocks as the search uses them.
 void BM_FoldKernel(benchmark::State& state) {
@@ -134,7 +166,7 @@ void BM_FoldKernel(benchmark::State& state) {
 BENCHMARK(BM_FoldKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 64 MiB of bytes below 40h with "WXYZ" planted a million times.
-void LoadReplaceDocument(TCustomVXHexEditor& ed) {
+const std::vector<uint8_t>& ReplaceDocument() {
   static const std::vector<uint8_t> doc = [] {
     std::vector<uint8_t> d(kReplaceSize);
     std::mt19937 rng(7);
@@ -143,9 +175,43 @@ void LoadReplaceDocument(TCustomVXHexEditor& ed) {
     for (int i = 0; i < kMatches; ++i) std::memcpy(d.data() + size_t(i) * step, "WXYZ", 4);
     return d;
   }();
+  return doc;
+}
+
+void LoadReplaceDocument(TCustomVXHexEditor& ed) {
+  const std::vector<uint8_t>& doc = ReplaceDocument();
   TMemoryStream s;
   s.WriteBuffer(doc.data(), doc.size());
   ed.LoadFromStream(s);
+}
+
+// The copy baseline of a replace-all, without any undo: every match found with the exact
+// search and the document copied once into memory that is already there, the replacement in
+// place of each match.
+const std::vector<uint8_t>& ReplaceDocument();
+
+double CopyReplaceSeconds(int replLength) {
+  static double s[8] = {};
+  if (s[replLength] == 0) {
+    const std::vector<uint8_t>& doc = ReplaceDocument();
+    std::vector<uint8_t> out(doc.size() + doc.size() / 2, 1);
+    const uint8_t repl[] = {'w', 'x', 'y', 'z', '!', '!'};
+    s[replLength] = SecondsOf([&] {
+      const uint8_t* p = doc.data();
+      const uint8_t* end = p + doc.size();
+      uint8_t* o = out.data();
+      while (const uint8_t* m = SearchBytes(p, static_cast<size_t>(end - p), reinterpret_cast<const uint8_t*>("WXYZ"), 4)) {
+        std::memcpy(o, p, static_cast<size_t>(m - p));
+        o += m - p;
+        std::memcpy(o, repl, static_cast<size_t>(replLength));
+        o += replLength;
+        p = m + 4;
+      }
+      std::memcpy(o, p, static_cast<size_t>(end - p));
+      benchmark::DoNotOptimize(out.data());
+    });
+  }
+  return s[replLength];
 }
 
 void BM_ReplaceAll(benchmark::State& state) {
@@ -153,14 +219,17 @@ void BM_ReplaceAll(benchmark::State& state) {
   const uint8_t repl[] = {'w', 'x', 'y', 'z', '!', '!'};
   TCustomVXHexEditor ed;
   int count = 0;
+  TRunTimes t;
   for (auto _ : state) {
     state.PauseTiming();
     LoadReplaceDocument(ed);
     state.ResumeTiming();
-    count = ed.ReplaceAll("WXYZ", 4, repl, replLength, false);
+    t.Add(TimeOnce([&] { count = ed.ReplaceAll("WXYZ", 4, repl, replLength, false); }));
   }
-  if (count != kMatches) state.SkipWithError("wrong number of replacements");
+  if (count != kMatches || ed.DataSize() != kReplaceSize + kMatches * (replLength - 4))
+    state.SkipWithError("wrong number of replacements");
   state.counters["replacements"] = count;
+  t.Report(state, CopyReplaceSeconds(replLength));
 }
 BENCHMARK(BM_ReplaceAll)->Arg(4)->Arg(6)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

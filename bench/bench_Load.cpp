@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "hexeditor/VXHexEditor.h"
 
@@ -47,10 +51,50 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reads the test file into `p` with reads of `piece` bytes; false when it came up short.
+bool ReadInto(uint8_t* p, int64_t piece) {
+  const int fd = ::open(QFile::encodeName(TestFile()).constData(), O_RDONLY);
+  int64_t done = 0;
+  while (fd >= 0 && done < kSize) {
+    const ssize_t r = ::read(fd, p + done, static_cast<size_t>(std::min<int64_t>(kSize - done, piece)));
+    if (r <= 0) break;
+    done += r;
+  }
+  if (fd >= 0) ::close(fd);
+  return done == kSize;
+}
+
+// The same read into fresh memory advised for huge pages, as the document's buffer is.
+void BM_ReadIntoHugePages(benchmark::State& state) {
+  for (auto _ : state) {
+    void* m = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ::madvise(m, kSize, MADV_HUGEPAGE);
+    if (!ReadInto(static_cast<uint8_t*>(m), state.range(0))) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(static_cast<uint8_t*>(m)[kSize - 1]);
+    ::munmap(m, kSize);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_ReadIntoHugePages)->Arg(61440)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A lower bound: memory that is already touched, so no page is faulted in while reading.
+void BM_ReadIntoTouchedMemory(benchmark::State& state) {
+  std::vector<uint8_t> buf(kSize, 1);
+  for (auto _ : state) {
+    if (!ReadInto(buf.data(), 1 << 20)) state.SkipWithError("short read");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_ReadIntoTouchedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoadFromFile(benchmark::State& state) {
   TCustomVXHexEditor ed;
+  double first = -1;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     ed.LoadFromFile(TestFile());
+    if (first < 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(ed.DataPointer()[kSize - 1]);
     state.PauseTiming();
     ed.CreateEmptyFile(QString());  // the next load starts from an empty document, as on open
@@ -58,6 +102,7 @@ void BM_LoadFromFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kSize);
   state.counters["peak_MiB"] = double(PeakResidentKiB()) / 1024.0;
+  state.counters["first_ms"] = first * 1e3;
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -2,6 +2,7 @@
 // straightforward way: one QPainter::drawText per cell.
 #include "BenchMain.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -14,7 +15,10 @@ namespace {
 struct TEditorSetup {
   TCustomVXHexEditor Editor;
   TEditorSetup() {
+    // Shown, so the viewport is laid out at the window's size as on a screen.
+    Editor.show();
     Editor.resize(1920, 1080);
+    QCoreApplication::processEvents();
     Editor.SetBytesPerRow(48);  // wide enough for the grid to fill the window
     Editor.SetShowRuler(true);
     QByteArray bytes(1 << 20, Qt::Uninitialized);
@@ -25,6 +29,18 @@ struct TEditorSetup {
     Editor.LoadFromStream(s);
     for (int p = 0; p < 3000; p += 7) Editor.SetChanged(p, true);
     Editor.SetSelectionRaw(100, 100, 900, false);
+    QCoreApplication::processEvents();
+  }
+  // The benchmark paints what its name says: a visible editor of nearly 1920 x 1080 pixels.
+  bool Valid(benchmark::State& state) const {
+    const QSize v = Editor.viewport()->size();
+    state.counters["viewport_w"] = v.width();
+    state.counters["viewport_h"] = v.height();
+    if (!Editor.isVisible() || v.width() < 1850 || v.height() < 1000) {
+      state.SkipWithError("the editor is not shown at 1920 x 1080");
+      return false;
+    }
+    return true;
   }
   QImage Target() const { return QImage(Editor.viewport()->size(), QImage::Format_ARGB32_Premultiplied); }
 };
@@ -36,11 +52,19 @@ TEditorSetup& Setup() {
 
 void BM_PaintEditor(benchmark::State& state) {
   TEditorSetup& s = Setup();
+  if (!s.Valid(state)) return;
   QImage image = s.Target();
   for (auto _ : state) {
     s.Editor.viewport()->render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
+  // A painted frame shows the document: the cells differ from the background somewhere.
+  const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+  const QRect cell = s.Editor.CellRect(3, 3);
+  bool drawn = false;
+  for (int y = cell.top(); y <= cell.bottom() && !drawn; ++y)
+    for (int x = cell.left(); x <= cell.right() && !drawn; ++x) drawn = image.pixel(x, y) != background;
+  if (!drawn) state.SkipWithError("nothing was painted");
 }
 BENCHMARK(BM_PaintEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -73,6 +97,7 @@ std::vector<TBaselineCell> BaselineCells(TCustomVXHexEditor& ed) {
 
 void BM_PaintBaselineDrawText(benchmark::State& state) {
   TEditorSetup& s = Setup();
+  if (!s.Valid(state)) return;
   QImage image = s.Target();
   const std::vector<TBaselineCell> cells = BaselineCells(s.Editor);
   const QFont font = s.Editor.Font().ToQFont();
