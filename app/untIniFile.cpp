@@ -226,7 +226,7 @@ void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Ha
     }
     return;
   }
-  // A list made longer by hand is cut down to the newest entries here.
+  // Room for the new entry: the oldest ones go.
   for (qsizetype i = items.size() - 1; i >= MaxRecentItems - 1; --i) RemoveRecentItem(Menu, items.at(i));
   Menu->insertAction(Menu->actions().value(0), NewRecentItem(Menu, Text, Handler));
 }
