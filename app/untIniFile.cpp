@@ -1,7 +1,9 @@
 #include "app/untIniFile.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QStandardPaths>
 
 #include <type_traits>
@@ -142,4 +144,97 @@ QString SettingsFilePath(const QString& executablePath) {
   if (dir.isEmpty()) return beside;
   QDir().mkpath(dir);
   return QDir(dir).filePath(ExtractFileName(beside));
+}
+
+// ---------------------------------------------------------------- recent files and folders
+
+namespace {
+
+const QString kFilesSection = QStringLiteral("Letzte Dateien");
+const QString kFoldersSection = QStringLiteral("Letzte Ordner");
+const QString kFilesPrefix = QStringLiteral("DATEI_");
+const QString kFoldersPrefix = QStringLiteral("ORDNER_");
+const char* const kPathProperty = "recentPath";
+
+QAction* NewRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler) {
+  QString caption = Text;
+  caption.replace(u'&', QStringLiteral("&&"));  // a path's "&" is no access key
+  auto* a = new QAction(caption, Menu);
+  a->setProperty(kPathProperty, Text);
+  QObject::connect(a, &QAction::triggered, a, [a, Handler] {
+    if (Handler) Handler(a);
+  });
+  return a;
+}
+
+void RemoveRecentItem(QMenu* Menu, QAction* Item) {
+  Menu->removeAction(Item);
+  // The entry may be the one whose click is running right now.
+  Item->deleteLater();
+}
+
+void LoadList(QMenu* Menu, const TIniFile& Ini, const QString& Section, const QString& Prefix,
+              const TRecentClickEvent& Handler) {
+  for (int n = 0; n < MaxRecentItems; ++n) {
+    const QString value = Ini.ReadString(Section, Prefix + QString::number(n), QString());
+    if (value.isEmpty()) break;
+    Menu->addAction(NewRecentItem(Menu, value, Handler));
+  }
+  if (!Menu->actions().isEmpty()) Menu->menuAction()->setEnabled(true);
+}
+
+void SaveList(QMenu* Menu, TIniFile& Ini, const QString& Section, const QString& Prefix) {
+  const QList<QAction*> items = Menu->actions();
+  for (qsizetype i = 0; i < items.size(); ++i)
+    Ini.WriteString(Section, Prefix + QString::number(i), RecentItemPath(items.at(i)));
+}
+
+}  // namespace
+
+QString RecentItemPath(const QAction* Item) { return Item ? Item->property(kPathProperty).toString() : QString(); }
+
+bool SameRecentPath(const QString& A, const QString& B) {
+  if (A.size() != B.size()) return false;
+  auto upper = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+  for (qsizetype i = 0; i < A.size(); ++i)
+    if (upper(A.at(i).unicode()) != upper(B.at(i).unicode())) return false;
+  return true;
+}
+
+void LoadRecentLists(QMenu* Files, QMenu* Folders, const QString& Path, const TRecentClickEvent& Handler) {
+  const TIniFile ini(Path);
+  LoadList(Files, ini, kFilesSection, kFilesPrefix, Handler);
+  LoadList(Folders, ini, kFoldersSection, kFoldersPrefix, Handler);
+}
+
+void SaveRecentLists(QMenu* Files, QMenu* Folders, const QString& Path) {
+  TIniFile ini(Path);
+  ini.EraseSection(kFilesSection);
+  ini.EraseSection(kFoldersSection);
+  SaveList(Files, ini, kFilesSection, kFilesPrefix);
+  SaveList(Folders, ini, kFoldersSection, kFoldersPrefix);
+}
+
+void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler) {
+  Menu->menuAction()->setEnabled(true);
+  const QList<QAction*> items = Menu->actions();
+  for (QAction* a : items) {
+    if (!SameRecentPath(RecentItemPath(a), Text)) continue;
+    if (a != items.first()) {
+      Menu->removeAction(a);
+      Menu->insertAction(Menu->actions().value(0), a);
+    }
+    return;
+  }
+  // Room for the new entry: the oldest ones go.
+  for (qsizetype i = items.size() - 1; i >= MaxRecentItems - 1; --i) RemoveRecentItem(Menu, items.at(i));
+  Menu->insertAction(Menu->actions().value(0), NewRecentItem(Menu, Text, Handler));
+}
+
+void ClearRecentLists(QMenu* Files, QMenu* Folders) {
+  for (QMenu* m : {Files, Folders}) {
+    const QList<QAction*> items = m->actions();
+    for (qsizetype i = items.size() - 1; i >= 0; --i) RemoveRecentItem(m, items.at(i));
+    m->menuAction()->setEnabled(false);
+  }
 }

@@ -3,8 +3,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/Graphics.h"
+
+class QAction;
+class QMenu;
 
 struct TZQDavAruOptions {
   bool UseShellExtension = false;
@@ -56,3 +60,27 @@ void SetDefaultSettings();
 // writable; otherwise the same file name in the user's configuration folder (created when
 // missing). A program folder under /usr is not writable for a user.
 QString SettingsFilePath(const QString& executablePath);
+
+// ---- recent files and folders
+// Each entry of the two submenus holds one path, newest on top; RecentItemPath gives it back
+// (the caption shows the path with its "&" doubled).
+
+using TRecentClickEvent = std::function<void(QAction* Sender)>;
+constexpr int MaxRecentItems = 8;
+
+// Builds both submenus from the sections "Letzte Dateien" (DATEI_0, DATEI_1, ...) and
+// "Letzte Ordner" (ORDNER_0, ...); each list stops at its first missing or empty key and
+// after MaxRecentItems entries. A submenu with entries is enabled.
+void LoadRecentLists(QMenu* Files, QMenu* Folders, const QString& Path, const TRecentClickEvent& Handler);
+// Replaces both sections by the entries; an empty list leaves no section. Raises
+// EIniFileException when the file cannot be written.
+void SaveRecentLists(QMenu* Files, QMenu* Folders, const QString& Path);
+// Puts Text at the top: an entry equal to it (letters a-z compared without case) moves up and
+// keeps its spelling; otherwise a new entry is made and the oldest beyond MaxRecentItems goes.
+void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler);
+// Removes every entry of both submenus and disables them.
+void ClearRecentLists(QMenu* Files, QMenu* Folders);
+// The path an entry stands for.
+QString RecentItemPath(const QAction* Item);
+// Paths compare equal when they do after a-z are turned into capitals (umlauts compare exactly).
+bool SameRecentPath(const QString& A, const QString& B);

@@ -205,6 +205,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   popmnuHedEdt->addAction(acGoto);
   ConnectFileCommands();
   ConnectEditCommands();
+  ConnectOptionsCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -420,7 +421,8 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   IniFileName =
       FSettingsFile.isEmpty() ? SettingsFilePath(QCoreApplication::applicationFilePath()) : FSettingsFile;
   ReadSettings(IniFileName);
-  // (recent menus are loaded here)
+  LoadRecentLists(miFileLastFiles, miFileLastFolders, IniFileName,
+                  [this](QAction* item) { Guarded([&] { RecentItemClick(item); }); });
   // (UseShellExtension follows the registry check here)
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
   if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) {
@@ -446,7 +448,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
   for (int i = 0; i < n; ++i) {
     const QString path = StartupFiles.at(i);
     if (!FileExists(path)) continue;
-    // (the path and its folder go to the recent menus here)
+    AddToRecentLists(path);
     // A file that cannot be loaded is reported; the others are opened all the same.
     Guarded([&] {
       TfrmDavAru* frm = CreateEditorWindow();
@@ -512,8 +514,10 @@ void TfrmMain::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
 void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
   // A settings file that cannot be written must not keep the program from ending:
   // the error is shown and the settings of this run are lost.
-  Guarded([this] { WriteSettings(IniFileName); });
-  // (the recent lists are saved here)
+  Guarded([this] {
+    WriteSettings(IniFileName);
+    SaveRecentLists(miFileLastFiles, miFileLastFolders, IniFileName);
+  });
   Action = caFree;
 }
 

@@ -163,6 +163,16 @@ public:
   void acReplaceExecute();
   void acGotoExecute();
 
+  // ---- recent files and folders, options
+  // Opens a file of "Letzte Dateien" in a new window, or starts "Öffnen" in a folder of
+  // "Letzte Ordner"; an entry whose file or folder has gone does nothing.
+  void RecentItemClick(QAction* Sender);
+  // The path to the top of "Letzte Dateien", its folder to the top of "Letzte Ordner".
+  void AddToRecentLists(const QString& Path);
+  // The path without one trailing separator; the root folder stays "/".
+  static QString FolderWithoutBackslash(const QString& Path);
+  void acOptionsExecute();
+
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
   void CheckShellExtension();
@@ -196,6 +206,7 @@ private:
   void CreateStatusBar();
   void ConnectFileCommands();
   void ConnectEditCommands();
+  void ConnectOptionsCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

@@ -53,7 +53,7 @@ void TfrmMain::acFileOpenExecute() {
   request.InitialDir = LastFolder;
   QString path;
   if (!Prompts().OpenFileDialog(request, path)) return;
-  // (the path and its folder go to the recent menus here)
+  AddToRecentLists(path);
   LastFolder = ExtractFilePath(path);
   TfrmDavAru* frm = CreateEditorWindow();
   frm->setWindowTitle(path);
@@ -84,7 +84,7 @@ bool TfrmMain::SaveDocument(bool saveAs) {
       result = false;
       QString name;
       if (Prompts().SaveFileDialog(request, name)) {
-        // (the name and its folder go to the recent menus here)
+        AddToRecentLists(name);
         ed.SaveToFile(name, true);
         frm->setWindowTitle(name);
         result = true;

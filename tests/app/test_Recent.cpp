@@ -1,0 +1,280 @@
+// "Letzte Dateien" and "Letzte Ordner": adding, loading, saving, clearing and clicking entries.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+
+#include "MainFixture.h"
+#include "app/untOptions.h"
+#include "platform/IniFiles.h"
+
+namespace {
+
+QStringList Entries(const QMenu* menu) {
+  QStringList r;
+  for (const QAction* a : menu->actions()) r << RecentItemPath(a);
+  return r;
+}
+
+class RecentLists : public MainWindowFixture {
+protected:
+  void TearDown() override {
+    if (Main) MainWindowFixture::TearDown();
+    FlushDeletes();
+  }
+  QString Ini() const { return Dir.Path(QStringLiteral("test.ini")); }
+  QStringList Files() const { return Entries(Main->miFileLastFiles); }
+  QStringList Folders() const { return Entries(Main->miFileLastFolders); }
+  bool FilesEnabled() const { return Main->miFileLastFiles->menuAction()->isEnabled(); }
+  bool FoldersEnabled() const { return Main->miFileLastFolders->menuAction()->isEnabled(); }
+
+  // A file in a sub-folder of the test folder (made when missing).
+  QString MakeFile(const QString& relative, const QByteArray& data = "data") {
+    QDir().mkpath(QFileInfo(Dir.Path(relative)).path());
+    return Dir.Write(relative, data);
+  }
+  QString Folder(const QString& relative = QString()) const {
+    return relative.isEmpty() ? QFileInfo(Ini()).path() : Dir.Path(relative);
+  }
+  void Open(const QString& path) {
+    Script.OpenNames.push_back(path);
+    Main->acFileOpen->trigger();
+  }
+  // Ends the program as a user does: closing the main window writes the settings file.
+  void EndProgram() {
+    for (TfrmDavAru* w : Main->EditorWindows()) w->davaruMain->SetModified(false);
+    ASSERT_TRUE(Main->close());
+    Main.reset();
+    FlushDeletes();
+  }
+  // A new program run on a settings file of the given text.
+  void StartWith(const QByteArray& iniText) {
+    Main.reset();
+    FlushDeletes();
+    Dir.Write(QStringLiteral("test.ini"), iniText);
+    Main = std::make_unique<TfrmMain>(Ini());
+    Main->show();
+  }
+  static QStringList Keys(const QString& ini, const QString& section) {
+    QStringList lines;
+    TIniFile(ini).ReadSectionValues(section, lines);
+    return lines;
+  }
+};
+
+}  // namespace
+
+TEST_F(RecentLists, NineOpenedFilesLeaveTheLastEightNewestFirst) {
+  EXPECT_FALSE(FilesEnabled());
+  EXPECT_FALSE(FoldersEnabled());
+  QStringList opened;
+  for (int i = 1; i <= 9; ++i) {
+    opened.prepend(MakeFile(QStringLiteral("f%1.bin").arg(i)));
+    Open(opened.first());
+  }
+  EXPECT_EQ(Files(), opened.mid(0, 8));
+  EXPECT_EQ(Folders(), QStringList({Folder()}));  // one folder for all nine
+  EXPECT_TRUE(FilesEnabled());
+  EXPECT_TRUE(FoldersEnabled());
+}
+
+TEST_F(RecentLists, EqualPathsCompareWithoutCaseInAToZOnly) {
+  // This file system tells a.bin from A.BIN, but the lists take them for one entry: the
+  // entry moves to the top and keeps the spelling it was first added with.
+  const QString lower = MakeFile(QStringLiteral("daten/a.bin"), "lower");
+  const QString other = MakeFile(QStringLiteral("daten/b.bin"));
+  const QString upper = MakeFile(QStringLiteral("DATEN/A.BIN"), "UPPER");
+  Open(lower);
+  Open(other);
+  Open(upper);
+  EXPECT_EQ(Files(), QStringList({lower, other}));
+  EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("daten"))}));
+  // The window shows the file that was chosen, all the same.
+  EXPECT_EQ(Active().FileName(), upper);
+
+  // Letters outside a-z compare exactly: umlauts in other case are two entries.
+  const QString ae = MakeFile(QStringLiteral("ä.bin"));
+  const QString AE = MakeFile(QStringLiteral("Ä.bin"));
+  Open(ae);
+  Open(AE);
+  EXPECT_EQ(Files().mid(0, 2), QStringList({AE, ae}));
+
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {{"/x/abc", "/X/ABC", true}, {"/x/äb", "/x/Äb", false}, {"/x/ab", "/x/ab ", false},
+               {"/x/[", "/x/{", false},  // '[' + 32 is '{': only letters are folded
+               {"", "", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SameRecentPath(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " / " << c.b;
+}
+
+TEST_F(RecentLists, FolderEntriesHaveNoTrailingSeparatorButTheRootKeepsIt) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {{"/daten/", "/daten"}, {"/daten", "/daten"}, {"/a/b//", "/a/b/"}, {"/", "/"}, {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TfrmMain::FolderWithoutBackslash(QString::fromUtf8(c.path)), QString::fromUtf8(c.folder)) << c.path;
+
+  // Without touching the real root: a file in "/" lists the folder "/".
+  Main->AddToRecentLists(QStringLiteral("/boot.bin"));
+  Main->AddToRecentLists(QStringLiteral("/home/x/y.bin"));
+  EXPECT_EQ(Folders(), QStringList({QStringLiteral("/home/x"), QStringLiteral("/")}));
+}
+
+TEST_F(RecentLists, LoadingStopsAtTheFirstMissingOrEmptyKey) {
+  const struct {
+    const char* ini;
+    QStringList files;
+    QStringList folders;
+  } cases[] = {
+      {"[Letzte Dateien]\nDATEI_0=/a\nDATEI_2=/c\n", {"/a"}, {}},
+      {"[Letzte Dateien]\nDATEI_0=\nDATEI_1=/b\n[Letzte Ordner]\nORDNER_1=/x\n", {}, {}},
+      {"[letzte dateien]\ndatei_1=/b\nDATEI_0=  /a  \n[Letzte Ordner]\nORDNER_0=/x\n", {"/a", "/b"}, {"/x"}},
+      {"[Letzte Dateien]\nDATEI_0=/0\nDATEI_1=/1\nDATEI_2=/2\nDATEI_3=/3\nDATEI_4=/4\nDATEI_5=/5\n"
+       "DATEI_6=/6\nDATEI_7=/7\nDATEI_8=/8\nDATEI_9=/9\n",
+       {"/0", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}, {}},  // eight at most
+      {"[EDITOR]\nShowRuler=0\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    StartWith(c.ini);
+    EXPECT_EQ(Files(), c.files) << c.ini;
+    EXPECT_EQ(Folders(), c.folders) << c.ini;
+    EXPECT_EQ(FilesEnabled(), !c.files.isEmpty()) << c.ini;
+    EXPECT_EQ(FoldersEnabled(), !c.folders.isEmpty()) << c.ini;
+  }
+}
+
+TEST_F(RecentLists, TheListsSurviveTheEndOfTheProgram) {
+  StartWith("[Letzte Dateien]\nDATEI_0=/d/0\nDATEI_1=/d/1\nDATEI_2=/d/2\nDATEI_3=/d/3\n"
+            "[Letzte Ordner]\nORDNER_0=/d\n");
+  EXPECT_EQ(Files(), QStringList({"/d/0", "/d/1", "/d/2", "/d/3"}));
+  EndProgram();
+  EXPECT_EQ(Keys(Ini(), QStringLiteral("Letzte Dateien")),
+            QStringList({"DATEI_0=/d/0", "DATEI_1=/d/1", "DATEI_2=/d/2", "DATEI_3=/d/3"}));
+  EXPECT_EQ(Keys(Ini(), QStringLiteral("Letzte Ordner")), QStringList({"ORDNER_0=/d"}));
+
+  // Opened and saved-under-a-new-name files are there in the next run, newest first.
+  Main = std::make_unique<TfrmMain>(Ini());
+  Main->show();
+  const QString opened = MakeFile(QStringLiteral("sub/a&b.bin"));
+  Open(opened);
+  Main->acFileNew->trigger();
+  const QString saved = Dir.Path(QStringLiteral("neu.bin"));
+  Script.SaveNames.push_back(saved);
+  Main->acFileSaveAs->trigger();
+  ASSERT_TRUE(QFile::exists(saved));
+  EndProgram();
+  Main = std::make_unique<TfrmMain>(Ini());
+  Main->show();
+  EXPECT_EQ(Files(), QStringList({saved, opened, "/d/0", "/d/1", "/d/2", "/d/3"}));
+  EXPECT_EQ(Folders(), QStringList({Folder(), Folder(QStringLiteral("sub")), "/d"}));
+  // A path's "&" is shown as it is, not taken for an access key.
+  EXPECT_EQ(Main->miFileLastFiles->actions().at(1)->text(), QString(opened).replace("&", "&&"));
+}
+
+TEST_F(RecentLists, ResetInTheOptionsEmptiesBothListsAtOnceEvenWhenCancelled) {
+  Open(MakeFile(QStringLiteral("a.bin")));
+  int shown = 0;
+  Main->RunDialog = [&](QDialog& d) {
+    ++shown;
+    auto& dlg = dynamic_cast<TfrmOptions&>(d);
+    dlg.btnClearLastList->click();
+    dlg.Button2->click();
+    return d.result();
+  };
+  Main->acOptions->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(Files().isEmpty());
+  EXPECT_TRUE(Folders().isEmpty());
+  EXPECT_FALSE(FilesEnabled());
+  EXPECT_FALSE(FoldersEnabled());
+  // The settings file changes only at the end, and then has neither section.
+  Main->RunDialog = {};
+  EndProgram();
+  const TIniFile ini(Ini());
+  EXPECT_FALSE(ini.SectionExists(QStringLiteral("Letzte Dateien")));
+  EXPECT_FALSE(ini.SectionExists(QStringLiteral("Letzte Ordner")));
+  EXPECT_TRUE(ini.SectionExists(QStringLiteral("EDITOR")));
+}
+
+TEST_F(RecentLists, ClickingAFileOpensItInANewWindowAndLeavesTheOrder) {
+  DavAruOptions.OpenReadOnly = true;
+  const QString a = MakeFile(QStringLiteral("x/a.bin"), "AAAA");
+  const QString b = MakeFile(QStringLiteral("y/b.bin"), "BB");
+  Open(a);
+  Open(b);
+  Main->LastFolder.clear();
+  Main->miReadOnly->setChecked(true);
+  Script.Log.clear();
+  const QStringList before = Files();
+  Main->miFileLastFiles->actions().at(1)->trigger();  // a.bin, already open
+  EXPECT_EQ(Main->EditorWindows().size(), 3);
+  EXPECT_EQ(Main->ActiveEditorWindow()->windowTitle(), a);
+  EXPECT_EQ(Active().DataSize(), 4);
+  EXPECT_TRUE(Active().ReadOnlyView());
+  EXPECT_EQ(Active().contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(Main->LastFolder, Folder(QStringLiteral("x")) + "/");
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(Main->miReadOnly->isChecked());  // the mark belongs to the menu
+  EXPECT_TRUE(Script.Log.isEmpty()) << Script.Log.join("\n").toStdString();
+}
+
+TEST_F(RecentLists, ClickingAnEntryWhoseFileOrFolderHasGoneDoesNothing) {
+  const QString gone = MakeFile(QStringLiteral("weg/gone.bin"));
+  Open(gone);
+  Main->EditorWindows().first()->close();
+  FlushDeletes();
+  QFile::remove(gone);
+  QDir(Folder(QStringLiteral("weg"))).removeRecursively();
+  Script.Log.clear();
+  Main->LastFolder = QStringLiteral("/somewhere/");
+  Main->miFileLastFiles->actions().first()->trigger();
+  Main->miFileLastFolders->actions().first()->trigger();
+  EXPECT_TRUE(Main->EditorWindows().isEmpty());
+  EXPECT_TRUE(Script.Log.isEmpty()) << Script.Log.join("\n").toStdString();
+  EXPECT_EQ(Files(), QStringList({gone}));
+  EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("weg"))}));
+  EXPECT_EQ(Main->LastFolder, QStringLiteral("/somewhere/"));
+}
+
+TEST_F(RecentLists, ClickingAFolderStartsOpenThere) {
+  const QString a = MakeFile(QStringLiteral("one/a.bin"));
+  const QString b = MakeFile(QStringLiteral("two/b.bin"));
+  Open(a);
+  Open(b);
+  ASSERT_EQ(Folders(), QStringList({Folder(QStringLiteral("two")), Folder(QStringLiteral("one"))}));
+  Script.OpenNames.push_back(QString());  // looked, then cancelled
+  Main->miFileLastFolders->actions().at(1)->trigger();
+  EXPECT_EQ(Script.LastFileRequest.InitialDir, Folder(QStringLiteral("one")));
+  EXPECT_EQ(Main->EditorWindows().size(), 2);
+  EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("two")), Folder(QStringLiteral("one"))}));
+
+  const QString c = MakeFile(QStringLiteral("one/c.bin"));
+  Script.OpenNames.push_back(c);
+  Main->miFileLastFolders->actions().at(1)->trigger();
+  EXPECT_EQ(Main->ActiveEditorWindow()->windowTitle(), c);
+  EXPECT_EQ(Files().first(), c);
+  EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("one")), Folder(QStringLiteral("two"))}));
+}
+
+TEST_F(RecentLists, FilesHandedOverAtStartGoToTheLists) {
+  Main.reset();
+  FlushDeletes();
+  const QString a = MakeFile(QStringLiteral("p/a.bin"));
+  const QString b = MakeFile(QStringLiteral("q/b.bin"));
+  const QString list = Dir.Write(QStringLiteral("list.txt"), QFile::encodeName(b + "\n" + a + "\n/nicht/da.bin\n"));
+  ProcessCommandLine({list, QStringLiteral("0")});
+  Main = std::make_unique<TfrmMain>(Ini());
+  Main->show();
+  ProcessCommandLine({});
+  ASSERT_EQ(Main->EditorWindows().size(), 2);
+  EXPECT_EQ(Files(), QStringList({b, a}));  // opened in sorted order, the last on top
+  EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("q")), Folder(QStringLiteral("p"))}));
+}
