@@ -227,12 +227,14 @@ void TVXHUndoStorage::RemoveFirstRecord() {
   if (size > 3 && first > kUndoHeaderSize && first <= size) {
     FStart += first;
     --FRecordCount;
+    ++FTrimmed;
     if (Size() == 0) {
       SetSize(0);
     } else {
       Compact();
     }
   } else {
+    FTrimmed += FRecordCount;
     SetSize(0);
     FRecordCount = 0;
   }

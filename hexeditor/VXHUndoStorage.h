@@ -74,14 +74,18 @@ public:
   bool InUpdate() const { return FUpdateCount > 0; }
   int UpdateCount() const { return FUpdateCount; }
   int RecordCount() const { return FRecordCount; }
+  // Records dropped from the front to keep within the limit since construction; with
+  // RecordCount a caller can tell how many records an operation added.
+  int64_t TrimmedRecords() const { return FTrimmed; }
   const QString& UndoDescription() const { return FUndoDescription; }
   void SetLastSelection(int Position, int Count);
   void RemoveFirstRecord();
   void RemoveLastRecord();
   // ---- find
   // Appends Count complete records (Size bytes, each framed as AddUndo frames it) that a
-  // bulk edit built itself; the caller has trimmed the history as AddUndo would have.
-  void AppendRecords(const void* Records, int64_t Size, int Count);
+  // bulk edit built itself; the caller has trimmed the history as AddUndo would have, and
+  // Skipped more records of the edit fell to the limit before they were ever written.
+  void AppendRecords(const void* Records, int64_t Size, int Count, int64_t Skipped);
   // Header of the newest record (and its description); returns its kind.
   int ReadLastHeader(TVXHUndoHeader& H, uint8_t& FirstData, QString& Description) const;
 
@@ -96,6 +100,7 @@ private:
   TCustomVXHexEditor& FEditor;
   int64_t FStart = 0;
   int FRecordCount = 0;
+  int64_t FTrimmed = 0;
   int FUpdateCount = 0;
   QString FUndoDescription;
   std::unique_ptr<TRedoStep> FRedo;

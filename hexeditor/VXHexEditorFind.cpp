@@ -223,7 +223,8 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
   // Commit: the history first (the only step that may still run out of memory), then the
   // bookmarks and the bytes.
   for (size_t i = 0; i < oldDropped; ++i) undo.RemoveFirstRecord();
-  undo.AppendRecords(records.data(), static_cast<int64_t>(records.size()), static_cast<int>(kept));
+  undo.AppendRecords(records.data(), static_cast<int64_t>(records.size()), static_cast<int>(kept),
+                     static_cast<int64_t>(newDropped));
 
   bool bookmarksMoved = false;
   for (size_t k = 0; k < bulk; ++k) {
@@ -264,10 +265,12 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
 
 // ------------------------------------------------------------------ undo storage support
 
-void TVXHUndoStorage::AppendRecords(const void* Records, int64_t Size, int Count) {
-  if (Size <= 0 || Count <= 0) return;
-  TMemoryStream::Reserve(TMemoryStream::Size() + Size);
-  TMemoryStream::Seek(0, soEnd);
-  WriteBuffer(Records, Size);
-  FRecordCount += Count;
+void TVXHUndoStorage::AppendRecords(const void* Records, int64_t Size, int Count, int64_t Skipped) {
+  if (Size > 0 && Count > 0) {
+    TMemoryStream::Reserve(TMemoryStream::Size() + Size);
+    TMemoryStream::Seek(0, soEnd);
+    WriteBuffer(Records, Size);
+    FRecordCount += Count;
+  }
+  FTrimmed += Skipped;
 }

@@ -3,11 +3,13 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "EditorFixture.h"
+#include "common/EditingModel.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditor/VXHUndoStorage.h"
 
@@ -53,118 +55,6 @@ void Load(TCustomVXHexEditor& ed, const Bytes& b) {
   LoadBytes(ed, QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())));
 }
 
-// Applies one random operation to both; returns a short name for failure messages.
-std::string Step(TCustomVXHexEditor& ed, Bytes& model, std::mt19937& rng) {
-  auto rnd = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const int size = static_cast<int>(model.size());
-  Bytes buf(1 + rnd(6));
-  for (auto& x : buf) x = static_cast<uint8_t>(rng());
-  const int n = static_cast<int>(buf.size());
-  switch (rnd(10)) {
-    case 0:
-      if (size > 0) {
-        const int p = rnd(size);
-        ed.ChangeByte(p, model[p], buf[0], QString());
-        model[p] = buf[0];
-        return "ChangeByte " + std::to_string(p);
-      }
-      [[fallthrough]];
-    case 1:
-      if (size > 1) {
-        const int p = rnd(size - 1);
-        const uint16_t old = static_cast<uint16_t>(model[p] | model[p + 1] << 8);
-        ed.ChangeWord(p, old, static_cast<uint16_t>(buf[0] | buf[n - 1] << 8), QString());
-        model[p] = buf[0];
-        model[p + 1] = buf[n - 1];
-        return "ChangeWord " + std::to_string(p);
-      }
-      [[fallthrough]];
-    case 2: {
-      const int p = rnd(size + 1);
-      ed.InsertBuffer(buf.data(), n, p, QString(), rnd(2) == 0);
-      model.insert(model.begin() + p, buf.begin(), buf.end());
-      return "InsertBuffer " + std::to_string(p) + "+" + std::to_string(n);
-    }
-    case 3:
-      ed.AppendBuffer(buf.data(), n, QString(), rnd(2) == 0);
-      model.insert(model.end(), buf.begin(), buf.end());
-      return "AppendBuffer " + std::to_string(n);
-    case 4:
-      if (size > 0) {
-        int a = rnd(size), b = rnd(size);
-        ed.SelectRange(a, b);
-        const int lo = ed.SelLow(), hi = ed.SelHigh();
-        ed.ReplaceSelection(buf.data(), n, QString(), rnd(2) == 0);
-        model.erase(model.begin() + lo, model.begin() + hi + 1);
-        model.insert(model.begin() + lo, buf.begin(), buf.end());
-        return "ReplaceSelection " + std::to_string(lo) + ".." + std::to_string(hi);
-      }
-      return "-";
-    case 5:
-      if (size > 0) {
-        const int p = rnd(size);
-        const int oldCount = rnd(size - p + 1);
-        const int newCount = rnd(2) == 0 ? oldCount : n;
-        Bytes src(std::max(newCount, 1));
-        for (auto& x : src) x = static_cast<uint8_t>(rng());
-        const int written = ed.OverwriteBuffer(src.data(), p, oldCount, newCount, QString(), rnd(2) == 0);
-        if (written >= 0) {
-          model.erase(model.begin() + p, model.begin() + p + oldCount);
-          model.insert(model.begin() + p, src.begin(), src.begin() + newCount);
-        }
-        return "OverwriteBuffer " + std::to_string(p) + " " + std::to_string(oldCount) + "->" +
-               std::to_string(newCount);
-      }
-      return "-";
-    case 6:
-      if (size > 0) {
-        int a = rnd(size), b = rnd(size);
-        ed.SelectRange(a, b);
-        const int lo = ed.SelLow(), hi = ed.SelHigh();
-        ed.DeleteSelection(QString());
-        model.erase(model.begin() + lo, model.begin() + hi + 1);
-        return "DeleteSelection " + std::to_string(lo) + ".." + std::to_string(hi);
-      }
-      return "-";
-    case 7:
-      if (size > 0) {
-        const int p = rnd(size);
-        ed.Seek(p, 0);
-        const bool back = rnd(2) == 0;
-        ed.DeleteAtCaret(back, QString());
-        if (back && p > 0) model.erase(model.begin() + p - 1);
-        if (!back) model.erase(model.begin() + p);
-        return std::string(back ? "Backspace " : "Delete ") + std::to_string(p);
-      }
-      return "-";
-    case 8:
-    case 9: {
-      const bool insert = rnd(10) < 8 - (size > 30 ? 5 : 0) || size == 0;
-      const int p = rnd(size);
-      const bool high = rnd(2) == 0;
-      if (insert) {
-        ed.InsertNibble(p, high, QString());
-        if (size == 0) {
-          model.push_back(0);
-        } else {
-          Bytes nib = Nibbles(model);
-          nib.insert(nib.begin() + 2 * p + (high ? 0 : 1), 0);
-          nib.push_back(0);
-          model = FromNibbles(nib);
-        }
-        return "InsertNibble " + std::to_string(p) + (high ? "H" : "L");
-      }
-      ed.DeleteNibble(p, high, QString());
-      Bytes nib = Nibbles(model);
-      nib.erase(nib.begin() + 2 * p + (high ? 0 : 1));
-      nib.push_back(0);
-      model = FromNibbles(nib);
-      return "DeleteNibble " + std::to_string(p) + (high ? "H" : "L");
-    }
-  }
-  return "-";
-}
-
 }  // namespace
 
 TEST(EditingModel, RandomSequencesMatchTheModelAndUndoToTheOriginal) {
@@ -174,30 +64,42 @@ TEST(EditingModel, RandomSequencesMatchTheModelAndUndoToTheOriginal) {
     ed.SetMaxUndo(0);  // keep every step
     Bytes original(rng() % 40);
     for (auto& x : original) x = static_cast<uint8_t>(rng());
-    Load(ed, original);
+    TEditingModel model(ed, original);
     if (seed % 2 == 0) ed.SetInsertMode(true);
-
-    Bytes model = original;
-    std::vector<Bytes> history{model};
     std::vector<std::string> ops;
     for (int step = 0; step < 30; ++step) {
-      const Bytes before = model;
-      const std::string op = Step(ed, model, rng);
-      if (op == "-") continue;
+      const std::string op = model.Step(rng);
       ops.push_back(op);
-      ASSERT_EQ(Hex(Doc(ed)), Hex(model)) << "seed " << seed << " step " << step << " " << op;
-      if (model != before) history.push_back(model);
-      // Now and then: undo, check, redo, check.
-      if (model != before && rng() % 4 == 0) {
-        ed.Undo();
-        ASSERT_EQ(Hex(Doc(ed)), Hex(before)) << "undo of " << op << " seed " << seed;
-        ASSERT_TRUE(ed.CanRedo());
-        ed.Redo();
-        ASSERT_EQ(Hex(Doc(ed)), Hex(model)) << "redo of " << op << " seed " << seed;
-      }
+      ASSERT_FALSE(op.starts_with("DIVERGED")) << "seed " << seed << " step " << step << ": " << op;
+      ASSERT_EQ(model.Check(), "") << "seed " << seed << " step " << step << " " << op;
     }
     while (ed.CanUndo()) ed.Undo();
     ASSERT_EQ(Hex(Doc(ed)), Hex(original)) << "seed " << seed << ", after " << ops.size() << " steps";
+  }
+}
+
+// A long run through every operation, undo, redo, groups, find and replace-all, with and
+// without the undo limit trimming the history. ZQ_SOAK_STEPS sets the number of steps (a
+// soak run takes 1000000); the default keeps the sanitizer build under a minute.
+TEST(EditingModel, LongRunFollowsTheHistoryThroughTrimming) {
+  const char* env = std::getenv("ZQ_SOAK_STEPS");
+  const long steps = env ? std::max(1L, std::atol(env)) : 100000;
+  constexpr int kRun = 1000;
+  std::mt19937 rng(20261212);
+  for (long done = 0, run = 0; done < steps; ++run) {
+    TCustomVXHexEditor ed;
+    const int limits[] = {0, 0, 400, 1500, 6000};
+    ed.SetMaxUndo(limits[rng() % 5]);
+    Bytes original(rng() % 100);
+    for (auto& x : original) x = static_cast<uint8_t>(rng());
+    TEditingModel model(ed, original);
+    ed.SetInsertMode(rng() % 2 == 0);
+    for (int step = 0; step < kRun && done < steps; ++step, ++done) {
+      const std::string op = model.Step(rng);
+      ASSERT_FALSE(op.starts_with("DIVERGED")) << "run " << run << " step " << step << ": " << op;
+      ASSERT_EQ(model.Check(), "") << "run " << run << " step " << step << " " << op << " (limit "
+                                   << ed.MaxUndo() << ")";
+    }
   }
 }
 
