@@ -128,6 +128,14 @@ TEST_F(ShellExtensionTest, AFailedRegistrationLeavesNothingBehind) {
   EXPECT_FALSE(HandlerKeyExists());
 }
 
+TEST_F(ShellExtensionTest, TheOpenWithEntryOffersTheSameTypesAsTheInstalledOne) {
+  ASSERT_EQ(Register(), 0);
+  const QString installed = QStringLiteral(ZQ_SOURCE_DIR "/packaging/de.olmand.ZQHEXeditor.desktop.in");
+  const QString types = DesktopValue(installed, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType"));
+  EXPECT_TRUE(types.startsWith(QStringLiteral("application/octet-stream;")));
+  EXPECT_EQ(DesktopValue(OpenWithEntry(), QStringLiteral("Desktop Entry"), QStringLiteral("MimeType")), types);
+}
+
 // ---------------------------------------------------------------- launcher
 
 class LauncherTest : public ShellTest {
