@@ -4,15 +4,19 @@
 #   ./make.sh test [--sanitize] build from scratch if needed and run every test
 #   ./make.sh build [--sanitize]
 #   ./make.sh bench [FILTER]   build and run the benchmarks
+#   ./make.sh package          build the Debian package (build/package/zqhexeditor_<version>_<arch>.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation)
+PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
+          desktop-file-utils appstream)
+# The package's dependencies are computed by dpkg-shlibdeps, which needs file(1) too.
+PACKAGE_TOOLS=(dpkg-dev file)
 
 ensure_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -90,8 +94,23 @@ case "$cmd" in
       "$b" ${1:+--benchmark_filter="$1"}
     done
     ;;
+  package)
+    ensure_packages "${PACKAGE_TOOLS[@]}"
+    # A build of its own for the install prefix /usr, without tests and benchmarks.
+    pkgdir="$ROOT/build/package"
+    build "$pkgdir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF
+    rm -f "$pkgdir"/*.deb
+    (
+      flock 9
+      cd "$pkgdir" && cpack -G DEB >/dev/null
+    ) 9>"${TMPDIR:-/tmp}/zqhexeditor-build.lock"
+    for deb in "$pkgdir"/*.deb; do
+      echo "$deb"
+      dpkg-deb -f "$deb" Depends
+    done
+    ;;
   *)
-    echo "usage: $0 run [FILE...] | test [--sanitize] | build [--sanitize] | bench [FILTER]" >&2
+    echo "usage: $0 run [FILE...] | test [--sanitize] | build [--sanitize] | bench [FILTER] | package" >&2
     exit 2
     ;;
 esac

@@ -207,33 +207,55 @@ QPixmap PaintMainImage(int index, int size) {
   return pm;
 }
 
+QString MainImageThemeName(int index) {
+  switch (index) {
+    case iiFileNew: return QStringLiteral("document-new");
+    case iiFileOpen: return QStringLiteral("document-open");
+    case iiFileSave: return QStringLiteral("document-save");
+    case iiCut: return QStringLiteral("edit-cut");
+    case iiCopy: return QStringLiteral("edit-copy");
+    case iiPaste: return QStringLiteral("edit-paste");
+    case iiUndo: return QStringLiteral("edit-undo");
+    case iiRedo: return QStringLiteral("edit-redo");
+    case iiPrint: return QStringLiteral("document-print");
+    case iiOptions: return QStringLiteral("preferences-system");
+    case iiSearch: return QStringLiteral("edit-find");
+    case iiReplace: return QStringLiteral("edit-find-replace");
+    case iiSearchAgain: return QStringLiteral("go-down-search");  // outside the standard names; some themes have it
+    default: return QString();
+  }
+}
+
 QIcon MainImage(int index) {
-  QIcon icon;
-  icon.addPixmap(PaintMainImage(index, 16));
-  icon.addPixmap(PaintMainImage(index, 32));
-  return icon;
+  QIcon own;
+  own.addPixmap(PaintMainImage(index, 16));
+  own.addPixmap(PaintMainImage(index, 32));
+  const QString name = MainImageThemeName(index);
+  return name.isEmpty() ? own : QIcon::fromTheme(name, own);
+}
+
+QImage PaintProgramIcon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  p.setPen(QPen(QColor(0x10, 0x20, 0x50), 1.5));
+  p.setBrush(QColor(0x30, 0x50, 0xA0));
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+  // Two rows of "hex digits" as cells, the first one highlighted like the caret.
+  p.setPen(Qt::NoPen);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) {
+      p.setBrush(row == 0 && col == 0 ? QColor(0xF0, 0xF0, 0xB4) : QColor(0xFF, 0xFF, 0xFF));
+      p.drawRect(QRectF(5 + col * 8, 6 + row * 11, 6, 8));
+    }
+  p.end();
+  return img;
 }
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(QColor(0x10, 0x20, 0x50), 1.5));
-    p.setBrush(QColor(0x30, 0x50, 0xA0));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-    // Two rows of "hex digits" as cells, the first one highlighted like the caret.
-    p.setPen(Qt::NoPen);
-    for (int row = 0; row < 2; ++row)
-      for (int col = 0; col < 3; ++col) {
-        p.setBrush(row == 0 && col == 0 ? QColor(0xF0, 0xF0, 0xB4) : QColor(0xFF, 0xFF, 0xFF));
-        p.drawRect(QRectF(5 + col * 8, 6 + row * 11, 6, 8));
-      }
-    p.end();
-    icon.addPixmap(pm);
-  }
+  for (int size : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(PaintProgramIcon(size)));
   return icon;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // Image indices of imglstMain.
@@ -15,6 +16,11 @@ constexpr int MainImageCount = 14;
 
 // One picture, square, size × size pixels; an index outside the list gives a transparent picture.
 QPixmap PaintMainImage(int index, int size);
-// The picture at 16 and 32 pixels.
+// The standard icon name (freedesktop naming) that stands for the picture; empty when none does.
+QString MainImageThemeName(int index);
+// The desktop's icon of that name where its icon theme has one, as Qt programs on the desktop
+// show them; otherwise the program's own picture at 16 and 32 pixels.
 QIcon MainImage(int index);
+// The program icon at any size (the installed PNG icons are painted by the same code).
+QImage PaintProgramIcon(int size);
 QIcon ProgramIcon();

@@ -136,8 +136,10 @@ QString SettingsFilePath(const QString& executablePath) {
   const QString beside = ChangeFileExt(executablePath, QStringLiteral(".ini"));
   QString folder = ExtractFileDir(beside);
   if (folder.isEmpty()) folder = QStringLiteral(".");
-  if ((DirectoryExists(folder) && CanWrite(folder, W_OK | X_OK)) ||
-      (FileExists(beside) && CanWrite(beside, W_OK)))
+  // An installed program keeps its settings with the user even where its folder is writable
+  // (run by root), so that nothing is left in the system's folders.
+  if (!ProgramInstalled(folder) && ((DirectoryExists(folder) && CanWrite(folder, W_OK | X_OK)) ||
+                                    (FileExists(beside) && CanWrite(beside, W_OK))))
     return beside;
   QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -57,8 +57,8 @@ void SetDefaultSettings();
 
 // Where the settings file lives: the executable's path with its extension replaced by ".ini"
 // (".ini" appended when it has none) when that folder is writable or the file exists and is
-// writable; otherwise the same file name in the user's configuration folder (created when
-// missing). A program folder under /usr is not writable for a user.
+// writable and the program is not an installed one (ProgramInstalled); otherwise the same file
+// name in the user's configuration folder (created when missing).
 QString SettingsFilePath(const QString& executablePath);
 
 // ---- recent files and folders

@@ -154,6 +154,8 @@ int RunProgram(int argc, char** argv) {
   // Titles that end with the display name get nothing appended by the platform.
   QApplication::setApplicationDisplayName(QStringLiteral("ZQ HEXEditor 1.1"));
   QApplication::setWindowIcon(ProgramIcon());
+  // Lets the desktop match the windows to the installed desktop entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("de.olmand.ZQHEXeditor"));
   // Qt's own texts (standard dialogs, key names in menus) in German where Qt ships them.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
@@ -414,7 +416,7 @@ QLabel* TfrmMain::StatusPanel(int index) const {
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
   ProgramFolder = ExtractFileDir(QCoreApplication::applicationFilePath());
   if (ProgramFolder.endsWith(u'/') || ProgramFolder.endsWith(u'\\')) ProgramFolder.chop(1);
-  // (shell-extension registry check)
+  CheckShellExtension();
   FirstSearch = false;
   LastFolder.clear();
   WindowCount = 0;
@@ -423,7 +425,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   ReadSettings(IniFileName);
   LoadRecentLists(miFileLastFiles, miFileLastFolders, IniFileName,
                   [this](QAction* item) { Guarded([&] { RecentItemClick(item); }); });
-  // (UseShellExtension follows the registry check here)
+  DavAruOptions.UseShellExtension = ShellExtensionRegistered;
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
   if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) {
     QPointer<TfrmMain> self(this);

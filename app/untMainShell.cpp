@@ -1,7 +1,45 @@
 // The shell extension's registration: the program folder it starts the program from, and
 // the library that adds the file managers' context-menu entry.
+#include <QLibrary>
+
 #include "app/untMain.h"
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
 
-void TfrmMain::CheckShellExtension() { ShellExtensionRegistered = false; }
+namespace {
+const QString kProgramKey = QStringLiteral("\\Software\\Olmand\\ZQDavAru");
+const QString kPathValue = QStringLiteral("Path");
+const QString kHandlerKey = QStringLiteral("\\*\\shellex\\ContextMenuHandlers\\ZQDavAru");
+#ifdef _WIN32
+const QString kShellExtensionLibrary = QStringLiteral("ZQDavAruse.dll");
+#else
+const QString kShellExtensionLibrary = QStringLiteral("libZQDavAruse.so");
+#endif
+}  // namespace
 
-void TfrmMain::RegisterShellExtension(bool /*Register*/) {}
+void TfrmMain::CheckShellExtension() {
+  ShellExtensionRegistered = false;
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  if (!reg.OpenKey(kProgramKey, true)) return;
+  // A store that cannot be written costs the extension its way to the program, not the
+  // program its start: the check goes on without the value.
+  try {
+    if (reg.GetDataType(kPathValue) != rdString || reg.ReadString(kPathValue) != ProgramFolder)
+      reg.WriteString(kPathValue, ProgramFolder);
+  } catch (const ERegistryException&) {
+  }
+  reg.CloseKey();
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ShellExtensionRegistered = reg.KeyExists(kHandlerKey);
+}
+
+void TfrmMain::RegisterShellExtension(bool Register) {
+  // Stays loaded, as a registered extension library does.
+  QLibrary library(ProgramFilePath(kShellExtensionLibrary));
+  if (!library.load()) return;
+  using TServerFunction = int32_t (*)();
+  const auto fn = reinterpret_cast<TServerFunction>(
+      library.resolve(Register ? "DllRegisterServer" : "DllUnregisterServer"));
+  if (fn) fn();
+}

@@ -147,8 +147,69 @@ QString ChangeFileExt(const QString& path, const QString& ext) {
 
 QString ExpandFileName(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
+// The install layout, as the build was configured for it; relative folders are below the
+// install prefix, which follows from where the executable is.
+#ifndef ZQ_INSTALL_PREFIX
+#define ZQ_INSTALL_PREFIX "/usr/local"
+#endif
+#ifndef ZQ_INSTALL_BINDIR
+#define ZQ_INSTALL_BINDIR "bin"
+#endif
+#ifndef ZQ_INSTALL_LIBDIR
+#define ZQ_INSTALL_LIBDIR "lib"
+#endif
+#ifndef ZQ_INSTALL_DATADIR
+#define ZQ_INSTALL_DATADIR "share"
+#endif
+#ifndef ZQ_PACKAGE_FOLDER
+#define ZQ_PACKAGE_FOLDER "zqhexeditor"
+#endif
+
+namespace {
+QString gProgramFilesFolder;
+}  // namespace
+
+void SetProgramFilesFolder(const QString& dir) { gProgramFilesFolder = dir; }
+
+QStringList InstalledProgramFolders(const QString& exeDir) {
+  const QString exe = QDir::cleanPath(exeDir);
+  const QString bin = QStringLiteral(ZQ_INSTALL_BINDIR);
+  QString prefix;
+  if (QDir::isAbsolutePath(bin)) {
+    if (exe != QDir::cleanPath(bin)) return {};
+    prefix = QStringLiteral(ZQ_INSTALL_PREFIX);
+  } else {
+    const QString tail = u'/' + QDir::cleanPath(bin);
+    if (!exe.endsWith(tail)) return {};
+    prefix = exe.left(exe.size() - tail.size());
+  }
+  QStringList folders;
+  for (const QString& dir : {QStringLiteral(ZQ_INSTALL_DATADIR), QStringLiteral(ZQ_INSTALL_LIBDIR)}) {
+    const QString base = QDir::isAbsolutePath(dir) ? dir : prefix + u'/' + dir;
+    folders << QDir::cleanPath(base + QStringLiteral("/" ZQ_PACKAGE_FOLDER));
+  }
+  return folders;
+}
+
+bool ProgramInstalled(const QString& exeDir) {
+  for (const QString& dir : InstalledProgramFolders(exeDir))
+    if (DirectoryExists(dir)) return true;
+  return false;
+}
+
+QString ProgramFilePath(const QString& fileName, const QString& exeDir) {
+  const QString beside = exeDir + u'/' + fileName;
+  if (FileOrDirectoryExists(beside)) return beside;
+  for (const QString& dir : InstalledProgramFolders(exeDir)) {
+    const QString path = dir + u'/' + fileName;
+    if (FileOrDirectoryExists(path)) return path;
+  }
+  return beside;
+}
+
 QString ProgramFilePath(const QString& fileName) {
-  return QCoreApplication::applicationDirPath() + u'/' + fileName;
+  return ProgramFilePath(fileName, gProgramFilesFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                  : gProgramFilesFolder);
 }
 
 bool CanOpenForRead(const QString& name) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -55,9 +56,20 @@ QString ExtractFileDir(const QString& path);  // without trailing separator
 QString ChangeFileExt(const QString& path, const QString& ext);
 QString ExpandFileName(const QString& path);
 
-// A file that ships with the program (help, plug-ins): beside the executable, as in the
-// build tree; the path beside the executable when it is found nowhere.
+// A file that ships with the program (help, the shell extension): beside the executable, as
+// in the build tree, or, for an installed program, in its folders below the install tree's
+// share and lib folders. The path beside the executable when it is found nowhere.
 QString ProgramFilePath(const QString& fileName);
+// The same lookup for an executable in the folder exeDir.
+QString ProgramFilePath(const QString& fileName, const QString& exeDir);
+// The folders where an installed program keeps its files, when exeDir is the bin folder of an
+// install tree (/usr/bin gives /usr/share/zqhexeditor and /usr/lib/<arch>/zqhexeditor); empty
+// otherwise.
+QStringList InstalledProgramFolders(const QString& exeDir);
+// An executable in exeDir belongs to an install tree that holds the program's folders.
+bool ProgramInstalled(const QString& exeDir);
+// Where ProgramFilePath() looks in place of the executable's folder; empty restores it (tests).
+void SetProgramFilesFolder(const QString& dir);
 
 int GetLastError();                     // errno of the last failed file service
 void SetLastError(int code);
