@@ -21,6 +21,7 @@ class QStatusBar;
 class QToolBar;
 class TfrmDavAru;
 class TVXHexEditorEx;
+class TZQHtmlHelp;
 
 // The files handed over on the command line, sorted.
 extern QStringList StartupFiles;
@@ -163,6 +164,13 @@ public:
   void acReplaceExecute();
   void acGotoExecute();
 
+  // ---- help menu and the file manager
+  TZQHtmlHelp* ZQHtmlHelp1;
+  void CodesanzeigenClick(QAction* Sender);
+  void miHelpContentClick();
+  void miHelpInfoClick();
+  void miOptionsWinExplorerClick();
+
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
   void CheckShellExtension();
@@ -196,6 +204,7 @@ private:
   void CreateStatusBar();
   void ConnectFileCommands();
   void ConnectEditCommands();
+  void ConnectHelpCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;
