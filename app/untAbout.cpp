@@ -18,6 +18,9 @@ constexpr QSize kClientSize(269, 202);
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmAbout"));
+  // A fixed-size dialog: a title with a close box, nothing to minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Info"));
   QFont uiFont(QStringLiteral("MS Sans Serif"));
   uiFont.setPointSize(8);

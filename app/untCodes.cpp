@@ -148,6 +148,9 @@ bool TStringGrid::viewportEvent(QEvent* e) {
 
 TfrmCodes::TfrmCodes(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmCodes"));
+  // A fixed-size dialog: a title with a close box, nothing to minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   QFont uiFont(QStringLiteral("MS Sans Serif"));
   uiFont.setPointSize(8);
   setFont(uiFont);

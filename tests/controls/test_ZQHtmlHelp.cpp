@@ -10,6 +10,8 @@
 #include <QHelpSearchEngine>
 #include <QLineEdit>
 #include <QSet>
+#include <QStandardPaths>
+#include <unistd.h>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -311,4 +313,29 @@ TEST_F(HelpComponent, WithoutAutoIntegrationF1IsLeftToTheForm) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(&form, Qt::Key_F1);
   EXPECT_EQ(HtmlHelpWindow(), nullptr);
+}
+
+TEST(HelpCollectionPlace, AWritableFolderIsUsedInPlaceAReadOnlyOneThroughACopyInTheCache) {
+  TempDir dir;
+  const QString from = QFileInfo(BuiltCollection()).absolutePath();
+  const QString qhc = dir.Path(QStringLiteral("ZQHEXeditor.qhc"));
+  ASSERT_TRUE(QFile::copy(from + QStringLiteral("/ZQHEXeditor.qhc"), qhc));
+  ASSERT_TRUE(QFile::copy(from + QStringLiteral("/ZQHEXeditor.qch"), dir.Path(QStringLiteral("ZQHEXeditor.qch"))));
+  EXPECT_EQ(WritableHelpCollection(qhc), qhc);
+  EXPECT_EQ(WritableHelpCollection(dir.Path(QStringLiteral("fehlt.qhc"))), dir.Path(QStringLiteral("fehlt.qhc")));
+
+  if (::geteuid() == 0) GTEST_SKIP() << "a privileged user may write into any folder";
+  QStandardPaths::setTestModeEnabled(true);
+  QFile::setPermissions(QFileInfo(qhc).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QString copy = WritableHelpCollection(qhc);
+  QFile::setPermissions(QFileInfo(qhc).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_NE(copy, qhc);
+  EXPECT_TRUE(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+  EXPECT_TRUE(QFileInfo(QFileInfo(copy).absolutePath() + QStringLiteral("/ZQHEXeditor.qch")).isFile());
+  // The copy opens like the original.
+  QHelpEngineCore engine(copy);
+  engine.setReadOnly(true);
+  EXPECT_TRUE(engine.setupData());
+  EXPECT_FALSE(engine.fileData(Page(QStringLiteral("index.html"))).isEmpty());
+  QStandardPaths::setTestModeEnabled(false);
 }
