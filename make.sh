@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
-          desktop-file-utils appstream)
+PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-documentation-tools libqt6sql6-sqlite
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation desktop-file-utils appstream)
 # The package's dependencies are computed by dpkg-shlibdeps, which needs file(1) too.
 PACKAGE_TOOLS=(dpkg-dev file)
 

@@ -208,6 +208,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectFileCommands();
   ConnectEditCommands();
   ConnectOptionsCommands();
+  ConnectHelpCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

@@ -21,6 +21,7 @@ class QStatusBar;
 class QToolBar;
 class TfrmDavAru;
 class TVXHexEditorEx;
+class TZQHtmlHelp;
 
 // The files handed over on the command line, sorted.
 extern QStringList StartupFiles;
@@ -172,6 +173,12 @@ public:
   // The path without one trailing separator; the root folder stays "/".
   static QString FolderWithoutBackslash(const QString& Path);
   void acOptionsExecute();
+  // ---- help menu and the file manager
+  TZQHtmlHelp* ZQHtmlHelp1;
+  void CodesanzeigenClick(QAction* Sender);
+  void miHelpContentClick();
+  void miHelpInfoClick();
+  void miOptionsWinExplorerClick();
 
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
@@ -207,6 +214,7 @@ private:
   void ConnectFileCommands();
   void ConnectEditCommands();
   void ConnectOptionsCommands();
+  void ConnectHelpCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

@@ -35,7 +35,9 @@ public:
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override {
     Log << QStringLiteral("box: ") + caption + u'|' + text;
+    BoxIcons << icon;
   }
+  QList<TMsgIcon> BoxIcons;  // the icon of each "box:" entry, in order
   bool FontDialog(TFont& font, const TFontDialogOptions& options) override;
   TFontDialogOptions LastFontOptions;
 };
