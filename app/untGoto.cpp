@@ -8,6 +8,25 @@
 #include <QVBoxLayout>
 
 #include "app/untFindDialog.h"
+#include "hexeditor/VXHConvert.h"
+
+#include <algorithm>
+#include <climits>
+
+TGotoTarget ParseGotoText(QString Text) {
+  QChar sign;
+  if (!Text.isEmpty() && (Text[0] == u'!' || Text[0] == u'+' || Text[0] == u'-')) {
+    sign = Text[0];
+    Text.remove(0, 1);
+  }
+  // Negating in 64 bits: the smallest 32-bit number has no 32-bit negative.
+  const int64_t n = ParseRadixNumber(Text);
+  auto clamped = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+  if (sign == u'!') return {clamped(-n), 2};
+  if (sign == u'+') return {clamped(n), 1};
+  if (sign == u'-') return {clamped(-n), 1};
+  return {clamped(n), 0};
+}
 
 TfrmGoto::TfrmGoto(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmGoto"));

@@ -40,8 +40,6 @@ QByteArray SearchPattern(const TVXHexEditorEx& ed, const QByteArray& data, bool 
   if (ignoreCase && !p.isEmpty()) ed.FoldCase(reinterpret_cast<uint8_t*>(p.data()), static_cast<int>(p.size()));
   return p;
 }
-
-int Clamped(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 }  // namespace
 
 void TfrmMain::acSearchExecute() {
@@ -119,17 +117,8 @@ void TfrmMain::acGotoExecute() {
   if (!frm) return;
   TfrmGoto dlg(this);
   if (RunModal(dlg, RunDialog) != QDialog::Accepted) return;
-  QString text = dlg.edtGoto->text();
+  const QString text = dlg.edtGoto->text();
   if (text.isEmpty()) return;
-  QChar sign;
-  if (text[0] == u'!' || text[0] == u'+' || text[0] == u'-') {
-    sign = text[0];
-    text.remove(0, 1);
-  }
-  const int64_t n = ParseRadixNumber(text);
-  TVXHexEditorEx& ed = *frm->davaruMain;
-  if (sign == u'!') ed.Seek(Clamped(-n), 2);
-  else if (sign == u'+') ed.Seek(Clamped(n), 1);
-  else if (sign == u'-') ed.Seek(Clamped(-n), 1);
-  else ed.Seek(Clamped(n), 0);
+  const TGotoTarget target = ParseGotoText(text);
+  frm->davaruMain->Seek(target.Offset, target.Origin);
 }
