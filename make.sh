@@ -4,6 +4,7 @@
 #   ./make.sh test [--sanitize] build from scratch if needed and run every test
 #   ./make.sh build [--sanitize]
 #   ./make.sh bench [FILTER]   build and run the benchmarks
+#   ./make.sh fuzz [TARGET] [SECONDS]  build the libFuzzer targets with clang and run them (30 s each)
 #   ./make.sh package          build the Debian package (build/package/zqhexeditor_<version>_<arch>.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,8 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-do
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation desktop-file-utils appstream)
 # The package's dependencies are computed by dpkg-shlibdeps, which needs file(1) too.
 PACKAGE_TOOLS=(dpkg-dev file)
+# libFuzzer and the sanitizers' runtimes come with clang.
+FUZZ_TOOLS=(clang libclang-rt-14-dev)
 
 ensure_packages() {
   local missing=()
@@ -94,6 +97,36 @@ case "$cmd" in
       "$b" ${1:+--benchmark_filter="$1"}
     done
     ;;
+  fuzz)
+    # ./make.sh fuzz [TARGET] [SECONDS]: every target (or the one named) for SECONDS each.
+    ensure_packages "${FUZZ_TOOLS[@]}"
+    fuzzdir="$ROOT/build/fuzz"
+    build "$fuzzdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON \
+      -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF
+    only=${1:-}
+    seconds=${2:-30}
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    failed=0
+    for f in "$fuzzdir"/fuzz/fuzz_*; do
+      [ -f "$f" ] && [ -x "$f" ] || continue
+      name=$(basename "$f")
+      [ -z "$only" ] || [ "$only" = "$name" ] || [ "$only" = "${name#fuzz_}" ] || continue
+      # New inputs go to the build folder; the seeds kept in the tree are only read.
+      work="$fuzzdir/corpus/$name"
+      mkdir -p "$work" "$fuzzdir/findings"
+      echo "== $name: $seconds s"
+      if ! "$f" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$fuzzdir/findings/$name-" \
+        "$work" "$ROOT/fuzz/corpus/$name" 2>"$fuzzdir/$name.log"; then
+        failed=1
+        tail -n 40 "$fuzzdir/$name.log"
+        echo "FINDING in $name: see $fuzzdir/findings/"
+      fi
+      grep -E '^stat::number_of_executed_units|^stat::peak_rss' "$fuzzdir/$name.log" || true
+    done
+    exit $failed
+    ;;
   package)
     ensure_packages "${PACKAGE_TOOLS[@]}"
     # A build of its own for the install prefix /usr, without tests and benchmarks.
@@ -110,7 +143,7 @@ case "$cmd" in
     done
     ;;
   *)
-    echo "usage: $0 run [FILE...] | test [--sanitize] | build [--sanitize] | bench [FILTER] | package" >&2
+    echo "usage: $0 run [FILE...] | test [--sanitize] | build [--sanitize] | bench [FILTER] | fuzz [TARGET] [SECONDS] | package" >&2
     exit 2
     ;;
 esac
