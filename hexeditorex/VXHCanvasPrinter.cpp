@@ -160,6 +160,9 @@ int TVXHCanvasPrinter::RenderRows(bool Measure, int Page) {
     smaller.SetSize(smaller.Size() - 1);
     Canvas.SetFont(smaller);
   }
+  // Margins that leave no room for a row even in the smallest font: no rows, rather than
+  // rows running off the page.
+  const bool room = rowWidth() <= Area.Width();
 
   const int textHeight = Canvas.TextHeight(line.Text);
   int h = RoundHalfEven(textHeight * 1.2);
@@ -178,7 +181,7 @@ int TVXHCanvasPrinter::RenderRows(bool Measure, int Page) {
   }
   if (!Footer.isEmpty()) bottom -= h;
 
-  while (y + h <= bottom) {
+  while (room && y + h <= bottom) {
     if (!Measure) DrawLine(line, y, textColor);
     ++result;
     first += bpr;

@@ -120,6 +120,7 @@ void TPrinter::EndDoc() {
 
   QPrinter& dev = *FDevice;
   const QString ownFile = dev.outputFileName();
+  const QPrinter::OutputFormat ownFormat = dev.outputFormat();
   if (!FJobFile.isEmpty()) dev.setOutputFileName(FJobFile);
   dev.setDocName(FTitle);
   bool ok = FSpool->seek(0);
@@ -136,7 +137,11 @@ void TPrinter::EndDoc() {
     DrawPicture(painter, page, size, QRectF(0, 0, size.width(), size.height()));
   }
   if (painter.isActive() && !painter.end()) ok = false;
-  if (!FJobFile.isEmpty()) dev.setOutputFileName(ownFile);
+  if (!FJobFile.isEmpty()) {
+    // An empty name would switch the device to a printer where there is one.
+    dev.setOutputFileName(ownFile);
+    if (dev.outputFormat() != ownFormat) dev.setOutputFormat(ownFormat);
+  }
   FJobFile.clear();
   if (!ok) throw EPrinter(Format(kPrintFailed, {deviceName}));
 }

@@ -366,9 +366,12 @@ TEST_F(PrintEngine, PageIndexErrorsAndEmptyDocuments) {
   expectError([&] { Ed.PrintPage(0); }, QStringLiteral("Ungültiger Seitenindex"));
   EXPECT_NO_THROW(Ed.CreatePageImage(pages));
   // Margins that leave no room for a row: no pages rather than a division by zero.
-  for (int i = 1; i <= 4; ++i) Ed.PrintOptions().SetMargin(i, 150);
-  EXPECT_EQ(Ed.PrintPageCount(), 0);
-  expectError([&] { Ed.CreatePageImage(1); }, QStringLiteral("Ungültiger Seitenindex"));
+  const int margins[][4] = {{20, 150, 25, 150}, {105, 15, 105, 25}, {150, 15, 150, 25}};
+  for (const auto& m : margins) {
+    for (int i = 1; i <= 4; ++i) Ed.PrintOptions().SetMargin(i, m[i - 1]);
+    EXPECT_EQ(Ed.PrintPageCount(), 0) << m[0] << " " << m[1];
+    expectError([&] { Ed.CreatePageImage(1); }, QStringLiteral("Ungültiger Seitenindex"));
+  }
 }
 
 TEST_F(PrintEngine, WaitCursorWhileRenderingAndRestoredOnEveryPath) {
