@@ -205,6 +205,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   popmnuHedEdt->addAction(acGoto);
   ConnectFileCommands();
   ConnectEditCommands();
+  ConnectPrintCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

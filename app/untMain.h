@@ -163,6 +163,10 @@ public:
   void acReplaceExecute();
   void acGotoExecute();
 
+  // ---- printing
+  void acPrintExecute();
+  void miFilePrintSetupClick();
+
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
   void CheckShellExtension();
@@ -196,6 +200,7 @@ private:
   void CreateStatusBar();
   void ConnectFileCommands();
   void ConnectEditCommands();
+  void ConnectPrintCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;
