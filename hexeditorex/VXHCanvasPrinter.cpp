@@ -1,6 +1,7 @@
 #include "hexeditorex/VXHCanvasPrinter.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDate>
 #include <QFontMetrics>
 #include <QLocale>
@@ -288,8 +289,10 @@ QString TVXHCanvasPrinter::ByteHexText(int64_t Position, int64_t Last) const {
 }
 
 TTextWithAttr TVXHCanvasPrinter::BuildLine(int64_t First, int64_t Last, int OffsetWidth) const {
-  // Lets the user reach the progress dialog's cancel button while a page renders.
-  QCoreApplication::processEvents();
+  // Keeps the windows alive while a page renders. Input waits until the page is done (the
+  // progress dialog takes it between pages, where its cancel button acts), so that nothing
+  // can edit the document under the renderer.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   TTextWithAttr r;
   TVXHexEditorEx& ed = *Editor;
   const int bpr = ed.BytesPerRow();
@@ -340,14 +343,14 @@ TTextWithAttr TVXHCanvasPrinter::BuildLine(int64_t First, int64_t Last, int Offs
     for (int i = 1; i <= bpr; ++i) {
       const int64_t pos = First + i - 1;
       const uint8_t attr = selected(pos) ? acChars | acSelected : acChars;
-      add(pos > Last ? QChar(u' ') : QChar(AnsiToUnicode(ed.DataByteToChar(data[pos]))), attr);
+      add(pos > Last || pos >= size ? QChar(u' ') : QChar(AnsiToUnicode(ed.DataByteToChar(data[pos]))), attr);
       if (blockGaps && i % perBlock == 0) add(u' ', acCharSeparator);
       if (unit != 1 && i % unit == 0) add(u' ', acCharSeparator);
     }
   } else {
     for (int k = 0; k <= (bpr - 1) / 2; ++k) {
       const int64_t q = First + 2 * k;
-      if (q > Last) {
+      if (q > Last || q >= size) {
         add(u' ', acChars);
         continue;
       }

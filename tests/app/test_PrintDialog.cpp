@@ -251,6 +251,11 @@ TEST_F(PrintDialogTest, ZoomOnlyRescalesAndPagingRendersAnew) {
     EXPECT_GT(offsets, rendered);
     d.udPage->UpButton->click();
     EXPECT_EQ(d.edPage->text(), QStringLiteral("2"));
+    // The arrow keys in the edit step as well.
+    QTest::keyClick(d.edPage, Qt::Key_Down);
+    EXPECT_EQ(d.edPage->text(), QStringLiteral("1"));
+    QTest::keyClick(d.edZoom, Qt::Key_Up);
+    EXPECT_EQ(d.edZoom->text(), QStringLiteral("100"));
   });
 }
 
