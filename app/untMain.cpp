@@ -209,6 +209,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectEditCommands();
   ConnectOptionsCommands();
   ConnectHelpCommands();
+  ConnectPrintCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

@@ -179,6 +179,9 @@ public:
   void miHelpContentClick();
   void miHelpInfoClick();
   void miOptionsWinExplorerClick();
+  // ---- printing
+  void acPrintExecute();
+  void miFilePrintSetupClick();
 
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
@@ -215,6 +218,7 @@ private:
   void ConnectEditCommands();
   void ConnectOptionsCommands();
   void ConnectHelpCommands();
+  void ConnectPrintCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

@@ -9,6 +9,7 @@
 
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditorex/VXHPrintOptions.h"
+#include "hexeditorex/VXHCanvasPrinter.h"
 
 using TVXHQueryPublicPropertyEvent =
     std::function<void(QObject* Sender, const QString& PropertyName, bool& IsPublic)>;
@@ -58,6 +59,15 @@ public:
 
   // Saves the document over its own file.
   void Save();
+
+  // ---- printing (VXHexEditorExPrint.cpp, page layout in VXHCanvasPrinter.h)
+  int PrintPageCount();
+  // PageIndex 1-based; 0 only counts the pages (a blank page).
+  std::unique_ptr<TVXHPageImage> CreatePageImage(int PageIndex);
+  void PrintPage(int PageIndex);
+  int RenderPage(TVXHCanvas& Canvas, int PageIndex, const TVXHRect& Area);
+  TVXHRect PrintArea() const;
+  int LastPageCount() const { return FLastPageCount; }
 
   void WriteBuffer(const void* Buffer, int Position, int Count) override;
 
