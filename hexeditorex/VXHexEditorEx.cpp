@@ -1,4 +1,5 @@
 #include "hexeditorex/VXHexEditorEx.h"
+#include "hexeditorex/VXHDataObject.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 
@@ -10,7 +11,13 @@ const QString kCannotCreateBackup = QStringLiteral("Kann Backup nicht erstellen 
 
 TVXHexEditorEx::TVXHexEditorEx(QWidget* parent) : TCustomVXHexEditor(parent), FPrintFont(Font()) {}
 
-TVXHexEditorEx::~TVXHexEditorEx() = default;
+TVXHexEditorEx::~TVXHexEditorEx() {
+  // The clipboard keeps the data only when asked to; a failure must not stop the destruction.
+  try {
+    ReleaseClipboard(FFlushClipboardAtShutDown);
+  } catch (...) {
+  }
+}
 
 void TVXHexEditorEx::WriteBuffer(const void* Buffer, int Position, int Count) {
   TCustomVXHexEditor::WriteBuffer(Buffer, Position, Count);
@@ -43,10 +50,7 @@ void TVXHexEditorEx::CommitSave(TReplacingFileStream& File) {
   }
 }
 
-bool TVXHexEditorEx::CanPaste() const { return false; }
-bool TVXHexEditorEx::CopyToClipboard() { return false; }
-bool TVXHexEditorEx::CutToClipboard() { return false; }
-bool TVXHexEditorEx::PasteFromClipboard() { return false; }
+bool TVXHexEditorEx::PlaceDroppedBytes(const uint8_t*, int, uint32_t) { return false; }
 
 void TVXHexEditorEx::KeyDown(int& Key, TShiftState Shift) {
   TCustomVXHexEditor::KeyDown(Key, Shift);

@@ -6,9 +6,17 @@
 #include <QMenu>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditorex/VXHPrintOptions.h"
+#include "platform/Clipboard.h"
+
+class TVXHDataObject;
+
+// Where data read from a data object goes: a drop or a paste.
+enum TVXHDataTarget : uint8_t { dtDrop, dtPaste };
 
 using TVXHQueryPublicPropertyEvent =
     std::function<void(QObject* Sender, const QString& PropertyName, bool& IsPublic)>;
@@ -51,10 +59,28 @@ public:
 
   bool CanCopy() const { return DataSize() > 0 && SelectionCount() > 0; }
   bool CanCut() const { return CanCopy() && !ReadOnlyView() && !NoSizeChange(); }
-  bool CanPaste() const;
+  // Cheap enough for every idle pass: the clipboard's formats are read once per change.
+  bool CanPaste();
   bool CopyToClipboard();
   bool CutToClipboard();
   bool PasteFromClipboard();
+
+  // ---- clipboard formats
+  // Flush keeps the data on the clipboard when the control goes; otherwise the clipboard is
+  // emptied. Nothing happens when another program has put something there since.
+  void ReleaseClipboard(bool Flush);
+  bool OwnsClipboard() const;
+  // The accepted formats in their order of preference.
+  std::vector<TClipFormat> SupportedClipFormats() const;
+  // Chooses the format of Target from what DataObject offers.
+  HRESULT QueryDataFormat(IDataObject* DataObject, TVXHDataTarget Target, uint32_t& Effect);
+  // Reads the chosen format of Target and pastes or drops the bytes.
+  HRESULT InsertFromDataObject(IDataObject* DataObject, TVXHDataTarget Target, uint32_t& Effect);
+  void PasteBuffer(const uint8_t* Data, int Count, const QString& Description);
+  TClipFormat DropFormat() const { return FDropFormat; }
+  TClipFormat PasteFormat() const { return FPasteFormat; }
+  // The data object of the last copy (empty before the first).
+  const std::shared_ptr<TVXHDataObject>& ClipboardObject() const { return FClipboardObject; }
 
   // Saves the document over its own file.
   void Save();
@@ -72,6 +98,19 @@ protected:
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+  class TWaitCursor {
+  public:
+    explicit TWaitCursor(TVXHexEditorEx& Editor);
+    ~TWaitCursor();
+  private:
+    TVXHexEditorEx& FEditor;
+  };
+  // A data object over the selection, as a copy and a drag make it.
+  std::shared_ptr<TVXHDataObject> MakeDataObject();
+  HRESULT ReadFileList(IDataObject* DataObject, uint32_t Effect, QByteArray& Bytes);
+  // Puts dropped bytes where the drop marker shows; false when there is no marker.
+  bool PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);
+
   bool FCreateBackup = true;
   QString FBackupExtension = QStringLiteral(".bak");
   bool FOleDragDrop = false;
@@ -91,5 +130,8 @@ private:
   bool FMovedWithinControl = false;
   bool FDblClickSelection = false;
   int FLastPageCount = 0;
+  std::shared_ptr<TVXHDataObject> FClipboardObject;
+  TClipFormat FDropFormat = 0;
+  TClipFormat FPasteFormat = 0;
   int FWheelRemainder = 0;
 };
