@@ -1,6 +1,7 @@
 #include "hexeditorex/VXHDataObject.h"
 
 #include <QDateTime>
+#include <immintrin.h>
 #include <array>
 #include <cstring>
 #include <new>
@@ -36,6 +37,37 @@ const THexPairs& HexPairs() {
   return t;
 }
 
+void HexDigitsPlain(const uint8_t* Source, char* Dest, qsizetype Count, bool Swap) {
+  const auto& pairs = HexPairs().Pair[Swap ? 1 : 0];
+  for (qsizetype i = 0; i < Count; ++i) std::memcpy(Dest + 2 * i, pairs[Source[i]].data(), 2);
+}
+
+// 32 bytes to 64 digits per step: both nibbles through a 16-entry shuffle table.
+__attribute__((target("avx2"))) void HexDigitsAvx2(const uint8_t* Source, char* Dest, qsizetype Count, bool Swap) {
+  const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E',
+                                          'F', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D',
+                                          'E', 'F');
+  const __m256i mask = _mm256_set1_epi8(0x0F);
+  qsizetype i = 0;
+  for (; i + 32 <= Count; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + i));
+    const __m256i hi = _mm256_shuffle_epi8(digits, _mm256_and_si256(_mm256_srli_epi16(x, 4), mask));
+    const __m256i lo = _mm256_shuffle_epi8(digits, _mm256_and_si256(x, mask));
+    const __m256i first = Swap ? lo : hi, second = Swap ? hi : lo;
+    const __m256i a = _mm256_unpacklo_epi8(first, second);  // bytes 0-7 and 16-23
+    const __m256i b = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 and 24-31
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + 2 * i), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + 2 * i + 32), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  HexDigitsPlain(Source + i, Dest + 2 * i, Count - i, Swap);
+}
+
+using THexDigits = void (*)(const uint8_t*, char*, qsizetype, bool);
+THexDigits HexDigitsKernel() {
+  static const THexDigits k = __builtin_cpu_supports("avx2") ? HexDigitsAvx2 : HexDigitsPlain;
+  return k;
+}
+
 }  // namespace
 
 QString MakeDumpName(const QString& FileName) {
@@ -46,9 +78,8 @@ QString MakeDumpName(const QString& FileName) {
 TVXHDataObject::TVXHDataObject(TStream* Stream, int Start, int Count, const QString& FileName, bool AsHexText,
                                bool SwapNibbles)
     : FAsHexText(AsHexText), FSwapNibbles(SwapNibbles) {
-  FBlock = QByteArray(12, '\0');
+  FBlock = GlobalAllocBlock(12 + qsizetype(Stream && Count > 0 ? Count : 0));
   if (Stream && Count > 0) {
-    FBlock.resize(12 + qsizetype(Count));
     Stream->SetPosition(Start);
     Stream->ReadBuffer(FBlock.data() + 12, Count);
     FSize = Count;
@@ -64,16 +95,14 @@ QByteArray TVXHDataObject::PrivateBlock() const { return FBlock; }  // shared, n
 QByteArray TVXHDataObject::TextBlock() const {
   const uint8_t* d = Data();
   if (FAsHexText) {
-    QByteArray text(2 * qsizetype(FSize) + 1, Qt::Uninitialized);
-    const auto& pairs = HexPairs().Pair[FSwapNibbles ? 1 : 0];
-    char* out = text.data();
-    for (int i = 0; i < FSize; ++i) std::memcpy(out + 2 * qsizetype(i), pairs[d[i]].data(), 2);
-    out[2 * qsizetype(FSize)] = '\0';
+    QByteArray text = GlobalAllocBlock(2 * qsizetype(FSize) + 1);
+    HexDigitsKernel()(d, text.data(), FSize, FSwapNibbles);
+    text[2 * qsizetype(FSize)] = '\0';
     return text;
   }
   const void* nul = std::memchr(d, 0, static_cast<size_t>(FSize));
   const qsizetype n = nul ? static_cast<const uint8_t*>(nul) - d : FSize;
-  QByteArray text(n + 1, Qt::Uninitialized);
+  QByteArray text = GlobalAllocBlock(n + 1);
   std::memcpy(text.data(), d, static_cast<size_t>(n));
   text[n] = '\0';
   return text;

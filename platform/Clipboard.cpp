@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/CodePages.h"
@@ -69,17 +70,39 @@ const TAnsiUtf8Table& AnsiUtf8() {
   return t;
 }
 
-// Offset of the first byte with the high bit set, or Count.
-qsizetype FirstNonAscii(const char* p, qsizetype Count) {
+// Text up to its first zero byte: Length, and Ascii, the offset of the first byte with the
+// high bit set (Length when there is none). One pass over the bytes.
+struct TTextExtent {
+  qsizetype Length, Ascii;
+};
+TTextExtent MeasureText(const char* p, qsizetype Count) {
+  constexpr uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  qsizetype ascii = -1;
   qsizetype i = 0;
+  // Plain ASCII without a zero byte goes 32 bytes at a time.
+  for (; i + 32 <= Count; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    const uint64_t any = (w[0] | w[1] | w[2] | w[3]) & kHigh;
+    const uint64_t zero = ((w[0] - kLow) & ~w[0]) | ((w[1] - kLow) & ~w[1]) | ((w[2] - kLow) & ~w[2]) |
+                          ((w[3] - kLow) & ~w[3]);
+    if (any || (zero & kHigh)) break;
+  }
   for (; i + 8 <= Count; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
+    if (((w - kLow) & ~w & kHigh) || (ascii < 0 && (w & kHigh))) {
+      for (qsizetype k = i; k < i + 8; ++k) {
+        if (p[k] == 0) return {k, ascii < 0 ? k : ascii};
+        if (ascii < 0 && (static_cast<uint8_t>(p[k]) & 0x80)) ascii = k;
+      }
+    }
   }
-  for (; i < Count; ++i)
-    if (static_cast<uint8_t>(p[i]) & 0x80) return i;
-  return Count;
+  for (; i < Count; ++i) {
+    if (p[i] == 0) return {i, ascii < 0 ? i : ascii};
+    if (ascii < 0 && (static_cast<uint8_t>(p[i]) & 0x80)) ascii = i;
+  }
+  return {Count, ascii < 0 ? Count : ascii};
 }
 
 QByteArray AnsiTail(const char* Text, qsizetype Count, qsizetype Ascii) {
@@ -95,14 +118,12 @@ QByteArray AnsiTail(const char* Text, qsizetype Count, qsizetype Ascii) {
 }
 
 QByteArray AnsiBlockToUtf8(QByteArray Block) {
-  const void* nul = std::memchr(Block.constData(), 0, static_cast<size_t>(Block.size()));
-  const qsizetype n = nul ? static_cast<const char*>(nul) - Block.constData() : Block.size();
-  const qsizetype ascii = FirstNonAscii(Block.constData(), n);
-  if (ascii == n) {
-    Block.truncate(n);
+  const TTextExtent t = MeasureText(Block.constData(), Block.size());
+  if (t.Ascii == t.Length) {
+    Block.truncate(t.Length);  // plain ASCII is UTF-8 already
     return Block;
   }
-  return AnsiTail(Block.constData(), n, ascii);
+  return AnsiTail(Block.constData(), t.Length, t.Ascii);
 }
 
 QByteArray TextToAnsiBlock(const QString& Text) {
@@ -212,6 +233,20 @@ void OleCheck(HRESULT hr) {
 
 void ReleaseStgMedium(TStgMedium& Medium) { Medium = TStgMedium(); }
 
+QByteArray GlobalAllocBlock(qsizetype Size) {
+  QByteArray block(Size, Qt::Uninitialized);
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kPage = uintptr_t(2) << 20;
+  if (Size >= qsizetype(8) << 20) {
+    const auto p = reinterpret_cast<uintptr_t>(block.data());
+    const uintptr_t start = (p + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (p + static_cast<uintptr_t>(Size)) & ~(kPage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
+}
+
 HRESULT TFormatEtcListEnum::Next(uint32_t Count, TFormatEtc* Items, uint32_t* Fetched) {
   uint32_t n = 0;
   while (n < Count && FIndex < FItems.size()) Items[n++] = FItems[FIndex++];
@@ -243,11 +278,9 @@ HRESULT TFormatEtcListEnum::Clone(std::shared_ptr<IEnumFORMATETC>& Enum) {
 // ---------------------------------------------------------------- text and file lists
 
 QByteArray AnsiToUtf8(const char* Text, qsizetype Count) {
-  const void* nul = std::memchr(Text, 0, static_cast<size_t>(Count));
-  const qsizetype n = nul ? static_cast<const char*>(nul) - Text : Count;
-  const qsizetype ascii = FirstNonAscii(Text, n);
-  if (ascii == n) return QByteArray(Text, n);
-  return AnsiTail(Text, n, ascii);
+  const TTextExtent t = MeasureText(Text, Count);
+  if (t.Ascii == t.Length) return QByteArray(Text, t.Length);
+  return AnsiTail(Text, t.Length, t.Ascii);
 }
 
 uint32_t CurrentLocaleId() {

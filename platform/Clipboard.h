@@ -105,6 +105,9 @@ struct TStgMedium {
   QByteArray hEnhMetaFile;  // TYMED_ENHMF: the file image
 };
 void ReleaseStgMedium(TStgMedium& Medium);
+// A global-memory block of Size bytes, not yet filled. Large blocks are backed by huge
+// pages where the system has them, so that filling them costs few page faults.
+QByteArray GlobalAllocBlock(qsizetype Size);
 
 class IEnumFORMATETC {
 public:

@@ -15,6 +15,7 @@
 
 #include "common/TempDir.h"
 #include "hexeditor/EditorFixture.h"
+#include "hexeditor/VXHConvert.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditorex/VXHClipFormats.h"
 #include "hexeditorex/VXHDataObject.h"
@@ -127,6 +128,20 @@ TEST_F(Clipboard, PrivateTextAndContentsBlocks) {
     EXPECT_EQ(BlockOf(data, CF_VXHEXEDITOR), QByteArray("VXTH\x01\x00\x01\x00", 8) + Le32(c.Data.size()) + c.Data);
     EXPECT_EQ(BlockOf(data, CF_TEXT), c.Text) << c.Data.toHex().toStdString();
     EXPECT_EQ(BlockOf(data, CF_FILECONTENTS), c.Data);
+  }
+}
+
+TEST_F(Clipboard, LongHexTextMatchesTheConversion) {
+  const QByteArray data = TempDir::Pattern(1000, 7);
+  for (bool swap : {false, true}) {
+    TMemoryStream s;
+    s.WriteBuffer(data.constData(), data.size());
+    for (int count : {1000, 997, 64, 33}) {
+      TVXHDataObject object(&s, 1000 - count, count, QString(), true, swap);
+      QByteArray expected(2 * count + 1, '\0');
+      ConvertBinToHex(reinterpret_cast<const uint8_t*>(data.constData()) + 1000 - count, expected.data(), count, swap);
+      EXPECT_EQ(BlockOf(object, CF_TEXT), expected) << count << " " << swap;
+    }
   }
 }
 
