@@ -63,8 +63,10 @@ TFormatSelDialog::TFormatSelDialog(QWidget* Parent)
   // Keyboard selection counts as a click, as it does for the list boxes the rule comes from.
   connect(lbFormats, &QListWidget::currentRowChanged, this, [this] { lbFormatsClick(); });
 
-  setMinimumSize(size);
-  resize(size.expandedTo(sizeHint()));
+  // A fixed dialog border, wide enough for the caption as the desktop shows it.
+  const QString shownCaption = windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+  const QSize fitted(std::max(size.width(), fontMetrics().horizontalAdvance(shownCaption) + 120), size.height());
+  setFixedSize(fitted.expandedTo(sizeHint()));
   move(area.center() - rect().center());
 }
 
