@@ -207,6 +207,8 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   popmnuHedEdt->addAction(acGoto);
   ConnectFileCommands();
   ConnectEditCommands();
+  // Files dragged from a file manager onto the window are opened.
+  setAcceptDrops(true);
   // The paste-format dialog runs through the same modal runner as the other dialogs.
   SetFormatDialogRunner([self = QPointer<TfrmMain>(this)](QDialog& d) {
     return self ? RunModal(d, self->RunDialog) : d.exec();

@@ -14,6 +14,7 @@
 #include "platform/Clipboard.h"
 
 class TVXHDataObject;
+class TVXHDropTarget;
 
 // Where data read from a data object goes: a drop or a paste.
 enum TVXHDataTarget : uint8_t { dtDrop, dtPaste };
@@ -32,7 +33,8 @@ public:
   const QString& BackupExtension() const { return FBackupExtension; }
   void SetBackupExtension(const QString& value) { FBackupExtension = value; }
   bool OleDragDrop() const { return FOleDragDrop; }
-  void SetOleDragDrop(bool value) { FOleDragDrop = value; }
+  // Switches the drop target on or off at once.
+  void SetOleDragDrop(bool value);
   TVXHPrintOptions& PrintOptions() { return FPrintOptions; }
   void SetPrintOptions(const TVXHPrintOptions& value) { FPrintOptions.Assign(value); }
   bool ClipboardAsHexText() const { return FClipboardAsHexText; }
@@ -82,6 +84,15 @@ public:
   // The data object of the last copy (empty before the first).
   const std::shared_ptr<TVXHDataObject>& ClipboardObject() const { return FClipboardObject; }
 
+  // ---- drag and drop
+  // The effect of a drop here: within a drag from this control move, or copy with Ctrl;
+  // from elsewhere copy, or move with Shift, which for a file list means its names (link).
+  HRESULT ComputeDropEffect(uint32_t KeyState, uint32_t& Effect);
+  TVXHDropTarget& DropTarget() { return *FDropTarget; }
+  bool DragPending() const { return FDragPending; }
+  bool Dragging() const { return FDragging; }
+  bool MovedWithinControl() const { return FMovedWithinControl; }
+
   // Saves the document over its own file.
   void Save();
 
@@ -95,6 +106,7 @@ protected:
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) override;
   void DblClick() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
@@ -110,6 +122,8 @@ private:
   HRESULT ReadFileList(IDataObject* DataObject, uint32_t Effect, QByteArray& Bytes);
   // Puts dropped bytes where the drop marker shows; false when there is no marker.
   bool PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);
+  // Runs a drag of the selection and evaluates where it went.
+  void StartDrag();
 
   bool FCreateBackup = true;
   QString FBackupExtension = QStringLiteral(".bak");
@@ -133,5 +147,6 @@ private:
   std::shared_ptr<TVXHDataObject> FClipboardObject;
   TClipFormat FDropFormat = 0;
   TClipFormat FPasteFormat = 0;
+  std::unique_ptr<TVXHDropTarget> FDropTarget;
   int FWheelRemainder = 0;
 };
