@@ -17,7 +17,9 @@
 #include "hexeditorex/VXHClipFormats.h"
 #include "hexeditorex/VXHDataObject.h"
 #include "hexeditorex/VXHDragDrop.h"
+#include "hexeditorex/VXHFormatDialog.h"
 #include "hexeditorex/VXHexEditorEx.h"
+#include <QListWidget>
 
 namespace {
 
@@ -307,6 +309,28 @@ TEST_F(DragDrop, FileListsGiveContentsOrNames) {
   r = DragAndDrop(ed.viewport(), ed.PointOf(1), &files, Qt::ShiftModifier);
   EXPECT_EQ(r.Action, Qt::LinkAction);
   EXPECT_EQ(Bytes(ed), "-" + a.toUtf8() + '\0' + b.toUtf8() + '\0' + "-");
+}
+
+TEST_F(DragDrop, TextInSeveralFormatsAsksAtTheDropOnly) {
+  int asked = 0;
+  SetFormatDialogRunner([&](QDialog& d) {
+    ++asked;
+    static_cast<TFormatSelDialog&>(d).lbFormats->setCurrentRow(0);  // "Text"
+    return int(QDialog::Accepted);
+  });
+  QMimeData text;
+  text.setText(QStringLiteral("xy"));
+  QDragEnterEvent enter(ed.PointOf(2), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(ed.viewport(), &enter);
+  QDragMoveEvent move(ed.PointOf(2), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(ed.viewport(), &move);
+  EXPECT_TRUE(move.isAccepted());
+  EXPECT_EQ(asked, 0);
+  QDropEvent drop(ed.PointOf(2), Qt::CopyAction, &text, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(ed.viewport(), &drop);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Bytes(ed), QByteArray("01xy23456789"));
+  SetFormatDialogRunner(nullptr);
 }
 
 TEST_F(DragDrop, UnreadableFileIsReportedAndChangesNothing) {
