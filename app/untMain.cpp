@@ -19,12 +19,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "app/untHexFrm.h"
 #include "app/untIcons.h"
 #include "app/untIniFile.h"
 #include "app/untProgress.h"
+#include "hexeditorex/VXHFormatDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
@@ -210,6 +212,12 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectOptionsCommands();
   ConnectHelpCommands();
   ConnectPrintCommands();
+  // Files dragged from a file manager onto the window are opened.
+  setAcceptDrops(true);
+  // The paste-format dialog runs through the same modal runner as the other dialogs.
+  SetFormatDialogRunner([self = QPointer<TfrmMain>(this)](QDialog& d) {
+    return self ? RunModal(d, self->RunDialog) : d.exec();
+  });
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -401,10 +409,13 @@ void TfrmMain::CreateStatusBar() {
   stbrMain->setObjectName(QStringLiteral("stbrMain"));
   for (int width : kStatusPanelWidths) {
     auto* panel = new QLabel(stbrMain);
-    panel->setFixedWidth(width);
     panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     panel->setIndent(2);  // the texts fill the fixed widths nearly to the edge
-    stbrMain->addWidget(panel);
+    // The last panel reaches to the right edge, so that its two marks are read in full.
+    const bool last = FStatusPanels.size() + 1 == int(std::size(kStatusPanelWidths));
+    if (last) panel->setMinimumWidth(width);
+    else panel->setFixedWidth(width);
+    stbrMain->addWidget(panel, last ? 1 : 0);
     FStatusPanels << panel;
   }
 }

@@ -131,6 +131,13 @@ public:
   TFileDialogRequest svdlgMain;
   void acFileNewExecute();
   void acFileOpenExecute();
+  // Opens a file in a new editor window, as "Ö&ffnen" does once it has the path; files
+  // dropped on the main window open the same way.
+  void OpenFile(const QString& path);
+  // The part that a recent-file entry shares: a new window with the stored settings and the
+  // file loaded into it, in the view mode the settings ask for.
+  TVXHexEditorEx& OpenInNewWindow(const QString& path);
+  static constexpr int kMaxDroppedFiles = 10;
   void acFileSaveExecute() { SaveDocument(false); }
   void acFileSaveAsExecute() { SaveDocument(true); }
   void acCloseExecute();
@@ -208,6 +215,8 @@ public:
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
 private:
   void CreateActions();

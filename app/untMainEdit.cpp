@@ -100,15 +100,18 @@ void TfrmMain::miBookmarkClick(QAction* Sender) {
   else if (tag >= 11 && tag <= 20) c->JumpToBookmark(tag - 11);
 }
 
+// The half-byte commands leave a read-only view alone, as every other edit does.
 void TfrmMain::miEditInsertNibbleClick() {
-  if (TVXHexEditorEx* c = ActiveEditor()) {
+  TVXHexEditorEx* c = ActiveEditor();
+  if (c && !c->ReadOnlyView()) {
     const bool first = c->CaretInCharField() || c->Col() % 2 == 0;
     c->InsertNibble(c->CaretPosition(), first, QString());
   }
 }
 
 void TfrmMain::miEditDeleteNibbleClick() {
-  if (TVXHexEditorEx* c = ActiveEditor()) {
+  TVXHexEditorEx* c = ActiveEditor();
+  if (c && !c->ReadOnlyView()) {
     const bool first = c->CaretInCharField() || c->Col() % 2 == 0;
     c->DeleteNibble(c->CaretPosition(), first, QString());
   }

@@ -1,11 +1,16 @@
 // The File commands of the main window: new, open, save, save as, close, close all.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include "app/untHexFrm.h"
 #include "app/untIniFile.h"
 #include "app/untMain.h"
 #include "app/untProgress.h"
+#include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 
@@ -53,8 +58,18 @@ void TfrmMain::acFileOpenExecute() {
   request.InitialDir = LastFolder;
   QString path;
   if (!Prompts().OpenFileDialog(request, path)) return;
+  OpenFile(path);
+}
+
+void TfrmMain::OpenFile(const QString& path) {
   AddToRecentLists(path);
   LastFolder = ExtractFilePath(path);
+  TVXHexEditorEx& ed = OpenInNewWindow(path);
+  miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
+  ed.setFocus();
+}
+
+TVXHexEditorEx& TfrmMain::OpenInNewWindow(const QString& path) {
   TfrmDavAru* frm = CreateEditorWindow();
   frm->setWindowTitle(path);
   AttachContextMenu(*frm);
@@ -66,8 +81,7 @@ void TfrmMain::acFileOpenExecute() {
     ed.LoadFromFile(path);
   }
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
-  miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
-  ed.setFocus();
+  return ed;
 }
 
 bool TfrmMain::SaveDocument(bool saveAs) {
@@ -109,4 +123,38 @@ void TfrmMain::acCloseAllExecute() {
   const QList<TfrmDavAru*> windows = EditorWindows();
   // A cancelled prompt keeps its window and the others are still asked.
   for (qsizetype i = windows.size() - 1; i >= 0; --i) windows.at(i)->close();
+}
+
+// ---------------------------------------------------------------- files dropped on the window
+
+namespace {
+// The local files of a drag from another program, in their order; none for our own data.
+QStringList DroppedFiles(const QMimeData* mime) {
+  QStringList files;
+  if (!mime || qobject_cast<const TDataObjectMime*>(mime) || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && FileExists(url.toLocalFile())) files << url.toLocalFile();
+  return files;
+}
+}  // namespace
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
+  if (DroppedFiles(e->mimeData()).isEmpty()) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+}
+
+void TfrmMain::dropEvent(QDropEvent* e) {
+  const QStringList files = DroppedFiles(e->mimeData());
+  if (files.isEmpty()) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  // As many as the start-up list opens; a file that fails is reported, the others open.
+  for (const QString& path : files.mid(0, kMaxDroppedFiles)) Guarded([&] { OpenFile(path); });
 }

@@ -38,19 +38,9 @@ void TfrmMain::RecentItemClick(QAction* Sender) {
   if (path.isEmpty()) return;
   if (miFileLastFiles->actions().contains(Sender)) {
     if (!FileExists(path)) return;
+    // Unlike "Öffnen": the list keeps its order and the edit-mode check mark stays.
     LastFolder = ExtractFilePath(path);
-    TfrmDavAru* frm = CreateEditorWindow();
-    frm->setWindowTitle(path);
-    AttachContextMenu(*frm);
-    frm->show();
-    TVXHexEditorEx& ed = *frm->davaruMain;
-    ApplySettings(ed);
-    {
-      TProgressScope progress(ed);
-      ed.LoadFromFile(path);
-    }
-    ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
-    ed.setFocus();
+    OpenInNewWindow(path).setFocus();
   } else if (miFileLastFolders->actions().contains(Sender)) {
     if (!DirectoryExists(path)) return;
     LastFolder = path;

@@ -1,4 +1,6 @@
 #include "hexeditorex/VXHexEditorEx.h"
+#include "hexeditorex/VXHDataObject.h"
+#include "hexeditorex/VXHDragDrop.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 
@@ -8,9 +10,17 @@ const QString kCannotDeleteBackup = QStringLiteral("Kann voriges Backup nicht l√
 const QString kCannotCreateBackup = QStringLiteral("Kann Backup nicht erstellen %s. (%s)");
 }  // namespace
 
-TVXHexEditorEx::TVXHexEditorEx(QWidget* parent) : TCustomVXHexEditor(parent), FPrintFont(Font()) {}
+TVXHexEditorEx::TVXHexEditorEx(QWidget* parent)
+    : TCustomVXHexEditor(parent), FPrintFont(Font()), FDropTarget(std::make_unique<TVXHDropTarget>(this)) {}
 
-TVXHexEditorEx::~TVXHexEditorEx() = default;
+TVXHexEditorEx::~TVXHexEditorEx() {
+  // The clipboard keeps the data only when asked to; a failure must not stop the destruction.
+  try {
+    ReleaseClipboard(FFlushClipboardAtShutDown);
+  } catch (...) {
+  }
+  FDropTarget.reset();  // revoked while the window is still there
+}
 
 void TVXHexEditorEx::WriteBuffer(const void* Buffer, int Position, int Count) {
   TCustomVXHexEditor::WriteBuffer(Buffer, Position, Count);
@@ -41,10 +51,6 @@ void TVXHexEditorEx::CommitSave(TReplacingFileStream& File) {
   }
 }
 
-bool TVXHexEditorEx::CanPaste() const { return false; }
-bool TVXHexEditorEx::CopyToClipboard() { return false; }
-bool TVXHexEditorEx::CutToClipboard() { return false; }
-bool TVXHexEditorEx::PasteFromClipboard() { return false; }
 
 void TVXHexEditorEx::KeyDown(int& Key, TShiftState Shift) {
   TCustomVXHexEditor::KeyDown(Key, Shift);
@@ -123,6 +129,7 @@ void TVXHexEditorEx::DblClick() {
 
 void TVXHexEditorEx::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomVXHexEditor::MouseDown(Button, Shift, X, Y);
+  FDragPending = false;  // each press decides anew
   if (FOleDragDrop && Button == mbLeft && IsOverSelection(X, Y) && !Selecting()) {
     FDragPending = true;
     FDragging = false;

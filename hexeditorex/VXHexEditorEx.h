@@ -6,10 +6,19 @@
 #include <QMenu>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditorex/VXHPrintOptions.h"
 #include "hexeditorex/VXHCanvasPrinter.h"
+#include "platform/Clipboard.h"
+
+class TVXHDataObject;
+class TVXHDropTarget;
+
+// Where data read from a data object goes: a drop or a paste.
+enum TVXHDataTarget : uint8_t { dtDrop, dtPaste };
 
 using TVXHQueryPublicPropertyEvent =
     std::function<void(QObject* Sender, const QString& PropertyName, bool& IsPublic)>;
@@ -25,7 +34,8 @@ public:
   const QString& BackupExtension() const { return FBackupExtension; }
   void SetBackupExtension(const QString& value) { FBackupExtension = value; }
   bool OleDragDrop() const { return FOleDragDrop; }
-  void SetOleDragDrop(bool value) { FOleDragDrop = value; }
+  // Switches the drop target on or off at once.
+  void SetOleDragDrop(bool value);
   TVXHPrintOptions& PrintOptions() { return FPrintOptions; }
   void SetPrintOptions(const TVXHPrintOptions& value) { FPrintOptions.Assign(value); }
   bool ClipboardAsHexText() const { return FClipboardAsHexText; }
@@ -52,10 +62,37 @@ public:
 
   bool CanCopy() const { return DataSize() > 0 && SelectionCount() > 0; }
   bool CanCut() const { return CanCopy() && !ReadOnlyView() && !NoSizeChange(); }
-  bool CanPaste() const;
+  // Cheap enough for every idle pass: the clipboard's formats are read once per change.
+  bool CanPaste();
   bool CopyToClipboard();
   bool CutToClipboard();
   bool PasteFromClipboard();
+
+  // ---- clipboard formats
+  // Flush keeps the data on the clipboard when the control goes; otherwise the clipboard is
+  // emptied. Nothing happens when another program has put something there since.
+  void ReleaseClipboard(bool Flush);
+  bool OwnsClipboard() const;
+  // The accepted formats in their order of preference.
+  std::vector<TClipFormat> SupportedClipFormats() const;
+  // Chooses the format of Target from what DataObject offers.
+  HRESULT QueryDataFormat(IDataObject* DataObject, TVXHDataTarget Target, uint32_t& Effect);
+  // Reads the chosen format of Target and pastes or drops the bytes.
+  HRESULT InsertFromDataObject(IDataObject* DataObject, TVXHDataTarget Target, uint32_t& Effect);
+  void PasteBuffer(const uint8_t* Data, int Count, const QString& Description);
+  TClipFormat DropFormat() const { return FDropFormat; }
+  TClipFormat PasteFormat() const { return FPasteFormat; }
+  // The data object of the last copy (empty before the first).
+  const std::shared_ptr<TVXHDataObject>& ClipboardObject() const { return FClipboardObject; }
+
+  // ---- drag and drop
+  // The effect of a drop here: within a drag from this control move, or copy with Ctrl;
+  // from elsewhere copy, or move with Shift, which for a file list means its names (link).
+  HRESULT ComputeDropEffect(uint32_t KeyState, uint32_t& Effect);
+  TVXHDropTarget& DropTarget() { return *FDropTarget; }
+  bool DragPending() const { return FDragPending; }
+  bool Dragging() const { return FDragging; }
+  bool MovedWithinControl() const { return FMovedWithinControl; }
 
   // Saves the document over its own file.
   void Save();
@@ -80,9 +117,25 @@ protected:
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, QPoint MousePos) override;
   void DblClick() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+  class TWaitCursor {
+  public:
+    explicit TWaitCursor(TVXHexEditorEx& Editor);
+    ~TWaitCursor();
+  private:
+    TVXHexEditorEx& FEditor;
+  };
+  // A data object over the selection, as a copy and a drag make it.
+  std::shared_ptr<TVXHDataObject> MakeDataObject();
+  HRESULT ReadFileList(IDataObject* DataObject, uint32_t Effect, QByteArray& Bytes);
+  // Puts dropped bytes where the drop marker shows; false when there is no marker.
+  bool PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);
+  // Runs a drag of the selection and evaluates where it went.
+  void StartDrag();
+
   bool FCreateBackup = true;
   QString FBackupExtension = QStringLiteral(".bak");
   bool FOleDragDrop = false;
@@ -102,5 +155,9 @@ private:
   bool FMovedWithinControl = false;
   bool FDblClickSelection = false;
   int FLastPageCount = 0;
+  std::shared_ptr<TVXHDataObject> FClipboardObject;
+  TClipFormat FDropFormat = 0;
+  TClipFormat FPasteFormat = 0;
+  std::unique_ptr<TVXHDropTarget> FDropTarget;
   int FWheelRemainder = 0;
 };

@@ -221,7 +221,9 @@ TEST_F(MainTest, ToolbarStatusBarAndContextMenu) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->parentWidget(), Main->stbrMain);
     EXPECT_EQ(p->minimumWidth(), widths[i]);
-    EXPECT_EQ(p->maximumWidth(), widths[i]);
+    if (i < 4) {
+      EXPECT_EQ(p->maximumWidth(), widths[i]);  // the last one reaches to the right edge
+    }
     EXPECT_TRUE(p->text().isEmpty());
   }
   EXPECT_EQ(Main->StatusPanel(5), nullptr);
