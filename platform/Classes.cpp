@@ -2,6 +2,7 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,12 +230,45 @@ void TFileStream::Flush() {
 
 // ---------------------------------------------------------------- TReplacingFileStream
 
+namespace {
+
+// Scratch files beside a file are named ".name.zqtmp-XXXXXX". The process that writes one
+// holds a lock on it for as long as it may need it, so a scratch file nobody holds is left
+// over from a save that never finished (the program was killed) and may go.
+const QString kScratchMarker = QStringLiteral(".zqtmp-");
+
+QByteArray scratchTemplate(const QString& path) {
+  return QFile::encodeName(ExtractFilePath(path) + QStringLiteral(".") + ExtractFileName(path) + kScratchMarker +
+                           QStringLiteral("XXXXXX"));
+}
+
+}  // namespace
+
+void RemoveStrayScratchFiles(const QString& path) {
+  QString dir = ExtractFileDir(path);
+  if (dir.isEmpty()) dir = QStringLiteral(".");
+  const QString prefix = QStringLiteral(".") + ExtractFileName(path) + kScratchMarker;
+  // Compared as text: a file name may hold characters that a wildcard pattern would read.
+  const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
+    const QByteArray full = QFile::encodeName(dir + u'/' + name);
+    const int fd = ::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(full.constData());
+    ::close(fd);
+  }
+}
+
 TReplacingFileStream::TReplacingFileStream(const QString& target) : FTarget(target) {
   // Replace what a link points to, not the link itself.
   const QFileInfo info(target);
   if (info.isSymLink() && info.exists()) FTarget = info.canonicalFilePath();
-  const QString dir = ExtractFilePath(FTarget);
-  QByteArray templ = native(dir + QStringLiteral(".") + ExtractFileName(FTarget) + QStringLiteral(".XXXXXX"));
+  RemoveStrayScratchFiles(FTarget);
+  QByteArray templ = scratchTemplate(FTarget);
   FHandle = ::mkstemp(templ.data());
   if (FHandle < 0) {
     const int err = errno;
@@ -242,6 +277,7 @@ TReplacingFileStream::TReplacingFileStream(const QString& target) : FTarget(targ
                                {target, SysErrorMessage(err)}));
   }
   ::fcntl(FHandle, F_SETFD, FD_CLOEXEC);
+  ::flock(FHandle, LOCK_EX | LOCK_NB);  // ours until it is renamed or removed
   FFileName = QFile::decodeName(templ);
 }
 
@@ -255,10 +291,9 @@ TReplacingFileStream::~TReplacingFileStream() {
 
 namespace {
 
-// A fresh name beside `path`: ".name.XXXXXX" with random letters, not yet taken.
+// A fresh scratch name beside `path`, not yet taken.
 QByteArray siblingName(const QString& path) {
-  const QString dir = ExtractFilePath(path);
-  QByteArray templ = QFile::encodeName(dir + QStringLiteral(".") + ExtractFileName(path) + QStringLiteral(".XXXXXX"));
+  QByteArray templ = scratchTemplate(path);
   const int fd = ::mkstemp(templ.data());
   if (fd < 0) return {};
   ::close(fd);
@@ -288,6 +323,7 @@ QByteArray keepCopy(const QByteArray& from, const QString& backup) {
       if (err == EEXIST) continue;
       return {};
     }
+    ::flock(out, LOCK_EX | LOCK_NB);
     std::vector<char> buf(1 << 16);
     bool ok = true;
     for (;;) {
@@ -350,6 +386,7 @@ void TReplacingFileStream::Commit(const QString& backupName) {
   }
   FHandle = -1;
   if (!backupName.isEmpty() && FileExists(FTarget)) {
+    RemoveStrayScratchFiles(backupName);
     const QByteArray kept = keepCopy(native(FTarget), backupName);
     if (kept.isEmpty()) {
       const int err = errno;

@@ -103,6 +103,10 @@ public:
   int Error;
 };
 
+// Removes the scratch files beside `path` that an unfinished save left behind (the program
+// was killed in the middle); those another save is still writing stay.
+void RemoveStrayScratchFiles(const QString& path);
+
 // Writes a new file beside its target and replaces the target only on Commit(),
 // so a failed or abandoned save leaves the old file byte for byte as it was.
 class TReplacingFileStream : public TFileStream {

@@ -1,9 +1,9 @@
 #include "platform/IniFiles.h"
+#include "platform/Classes.h"
 #include "platform/CodePages.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringConverter>
 
@@ -198,18 +198,23 @@ TIniText LoadForWrite(const QString& path) {
 
 void Save(const QString& path, const TIniText& t) {
   const QByteArray bytes = t.Encode();
-  QSaveFile f(path);
-  // When the folder forbids the temporary file but the file itself may be written, write it
-  // in place rather than not at all.
-  f.setDirectWriteFallback(true);
-  if (!f.open(QIODevice::WriteOnly)) RaiseWriteError(path);
-  // Qt 6.4's commit() does not notice an error of the final flush (a full disk, a file size
-  // limit): it would rename a cut-off file over the old one. So flush first and look.
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-    f.cancelWriting();
+  try {
+    // The new text goes to a scratch file beside the old one and replaces it only when it
+    // is complete, so a failed or interrupted write leaves the old file as it was.
+    TReplacingFileStream f(path);
+    f.WriteBuffer(bytes.constData(), bytes.size());
+    f.Commit();
+    return;
+  } catch (const EFCreateError&) {
+    // No scratch file in this folder. The file itself may still be writable: write it in
+    // place rather than not at all.
+  } catch (const Exception&) {
     RaiseWriteError(path);
   }
-  if (!f.commit()) RaiseWriteError(path);
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(bytes) != bytes.size() || !f.flush())
+    RaiseWriteError(path);
 }
 
 QString OneLine(QString s) {
