@@ -40,6 +40,12 @@ inline void FuzzSetUp() {
   SetPrompts(&prompts);
 }
 
+// libFuzzer's set-up hook: every target is one program that includes this header once.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSetUp();
+  return 0;
+}
+
 // A file of this process's own holding Data, in memory where the system offers a folder
 // there (files are written, flushed and renamed many times a second).
 inline QString FuzzFile(const char* Suffix, const uint8_t* Data, size_t Size) {

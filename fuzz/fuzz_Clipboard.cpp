@@ -8,11 +8,6 @@
 #include "hexeditorex/VXHFormatDialog.h"
 #include "hexeditorex/VXHexEditorEx.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSetUp();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 2) return 0;
   const uint8_t knob = Data[0];

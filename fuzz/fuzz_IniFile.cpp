@@ -2,11 +2,6 @@
 #include "FuzzSupport.h"
 #include "platform/IniFiles.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSetUp();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QString path = FuzzFile("in.ini", Data, Size);
   TIniFile ini(path);

@@ -22,11 +22,6 @@ QByteArray Contents(const QString& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSetUp();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QString path = FuzzFile("in.ini", Data, Size);
   TIniFile ini(path);

@@ -7,11 +7,6 @@
 #include "hexeditor/VXHOffsetFormat.h"
 #include "platform/SysUtils.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSetUp();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 4) return 0;
   const uint8_t knob = Data[0], rowKnob = Data[1], colKnob = Data[2], unitKnob = Data[3];

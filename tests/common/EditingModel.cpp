@@ -8,22 +8,6 @@
 
 namespace {
 
-TBytes Nibbles(const TBytes& b) {
-  TBytes n;
-  n.reserve(b.size() * 2);
-  for (uint8_t x : b) {
-    n.push_back(x >> 4);
-    n.push_back(x & 15);
-  }
-  return n;
-}
-
-TBytes FromNibbles(const TBytes& n) {
-  TBytes b(n.size() / 2);
-  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(n[2 * i] << 4 | n[2 * i + 1]);
-  return b;
-}
-
 std::string Hex(const TBytes& b) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;
@@ -40,6 +24,22 @@ TBytes EditorBytes(const TCustomVXHexEditor& ed) {
 }
 
 }  // namespace
+
+TBytes Nibbles(const TBytes& b) {
+  TBytes n;
+  n.reserve(b.size() * 2);
+  for (uint8_t x : b) {
+    n.push_back(x >> 4);
+    n.push_back(x & 15);
+  }
+  return n;
+}
+
+TBytes FromNibbles(const TBytes& n) {
+  TBytes b(n.size() / 2);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(n[2 * i] << 4 | n[2 * i + 1]);
+  return b;
+}
 
 TEditingModel::TEditingModel(TCustomVXHexEditor& Editor, TBytes Initial) : FEditor(Editor), FData(std::move(Initial)) {
   TMemoryStream s;

@@ -16,6 +16,10 @@
 
 using TBytes = std::vector<uint8_t>;
 
+// The bytes as half-bytes, high first, and back: half-byte edits are plain inserts there.
+TBytes Nibbles(const TBytes& Bytes);
+TBytes FromNibbles(const TBytes& Nibbles);
+
 class TEditingModel {
 public:
   // Loads Initial into the editor.

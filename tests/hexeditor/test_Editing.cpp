@@ -25,21 +25,6 @@ Bytes CountingBytes(int n) {
   return b;
 }
 
-Bytes Nibbles(const Bytes& b) {
-  Bytes n;
-  for (uint8_t x : b) {
-    n.push_back(x >> 4);
-    n.push_back(x & 15);
-  }
-  return n;
-}
-
-Bytes FromNibbles(const Bytes& n) {
-  Bytes b(n.size() / 2);
-  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(n[2 * i] << 4 | n[2 * i + 1]);
-  return b;
-}
-
 std::string Hex(const Bytes& b) {
   std::string s;
   char buf[4];
