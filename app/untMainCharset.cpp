@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "app/untHexFrm.h"
@@ -69,7 +70,11 @@ void TfrmMain::CreateCharsetCommands() {
   // Before the list of open windows, which is rebuilt behind the fixed items.
   miWindow->addSeparator();
   miWindow->addAction(miWindowInspector);
-  connect(MDIClient(), &QMdiArea::subWindowActivated, this, [this] { frmInspector->SetEditor(ActiveEditor()); });
+  // Also emitted while the main window is being destroyed, so the handler must not touch it.
+  connect(MDIClient(), &QMdiArea::subWindowActivated, frmInspector, [inspector = frmInspector](QMdiSubWindow* w) {
+    auto* frm = qobject_cast<TfrmDavAru*>(w);
+    inspector->SetEditor(frm && !frm->IsClosed() ? frm->davaruMain : nullptr);
+  });
 }
 
 void TfrmMain::miCharsetClick(QAction* Sender) {
