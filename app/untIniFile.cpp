@@ -132,6 +132,29 @@ void WriteSettings(const QString& path) {
   }
 }
 
+// ---------------------------------------------------------------- data inspector
+
+TInspectorOptions InspectorOptions;
+
+namespace {
+const QString kInspectorSection = QStringLiteral("Dateninspektor");
+const QString kInspectorVisible = QStringLiteral("Sichtbar");
+const QString kInspectorBigEndian = QStringLiteral("BigEndian");
+}  // namespace
+
+void ReadInspectorSettings(const QString& path) {
+  const TIniFile ini(path);
+  const TInspectorOptions defaults;
+  InspectorOptions.Visible = ini.ReadBool(kInspectorSection, kInspectorVisible, defaults.Visible);
+  InspectorOptions.BigEndian = ini.ReadBool(kInspectorSection, kInspectorBigEndian, defaults.BigEndian);
+}
+
+void WriteInspectorSettings(const QString& path) {
+  TIniFile ini(path);
+  ini.WriteBool(kInspectorSection, kInspectorVisible, InspectorOptions.Visible);
+  ini.WriteBool(kInspectorSection, kInspectorBigEndian, InspectorOptions.BigEndian);
+}
+
 QString SettingsFilePath(const QString& executablePath) {
   const QString beside = ChangeFileExt(executablePath, QStringLiteral(".ini"));
   QString folder = ExtractFileDir(beside);

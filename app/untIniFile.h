@@ -55,6 +55,20 @@ void ReadSettings(const QString& path);
 void WriteSettings(const QString& path);
 void SetDefaultSettings();
 
+// ---- the data inspector's own section "Dateninspektor", beside the editor settings
+
+struct TInspectorOptions {
+  bool Visible = false;
+  bool BigEndian = false;
+};
+
+extern TInspectorOptions InspectorOptions;
+
+// Missing file, section or keys give the defaults; never writes.
+void ReadInspectorSettings(const QString& path);
+// Raises EIniFileException when the file cannot be written.
+void WriteInspectorSettings(const QString& path);
+
 // Where the settings file lives: the executable's path with its extension replaced by ".ini"
 // (".ini" appended when it has none) when that folder is writable or the file exists and is
 // writable and the program is not an installed one (ProgramInstalled); otherwise the same file

@@ -218,6 +218,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   SetFormatDialogRunner([self = QPointer<TfrmMain>(this)](QDialog& d) {
     return self ? RunModal(d, self->RunDialog) : d.exec();
   });
+  CreateCharsetCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -440,10 +441,13 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
                   [this](QAction* item) { Guarded([&] { RecentItemClick(item); }); });
   DavAruOptions.UseShellExtension = ShellExtensionRegistered;
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
+  LoadInspectorState();
   if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) {
     QPointer<TfrmMain> self(this);
     app->OnIdle = [self] {
-      if (self) self->ApplicationIdle();
+      if (!self) return;
+      self->ApplicationIdle();
+      self->UpdateCharsetCommands();
     };
   }
   FMDIClient->setBackground(ColorToQColor(kClientColor));
@@ -532,6 +536,7 @@ void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
   Guarded([this] {
     WriteSettings(IniFileName);
     SaveRecentLists(miFileLastFiles, miFileLastFolders, IniFileName);
+    SaveInspectorState();
   });
   Action = caFree;
 }

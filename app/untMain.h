@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -20,6 +21,7 @@ class QMenuBar;
 class QStatusBar;
 class QToolBar;
 class TfrmDavAru;
+class TfrmInspector;
 class TVXHexEditorEx;
 class TZQHtmlHelp;
 
@@ -196,6 +198,21 @@ public:
   // Registers or unregisters the shell extension library; nothing when it is missing.
   void RegisterShellExtension(bool Register);
 
+  // ---- character set and data inspector
+  QMenu* miCharset;
+  QActionGroup* grpCharset;
+  // "Windows" .. "Custom Translation" (data 0 to 5, the translation kinds), "Unicode" (6),
+  // "Unicode Big Endian" (7).
+  QList<QAction*> CharsetItems;
+  TfrmInspector* frmInspector;
+  QAction* miWindowInspector;
+  // Switches the active window's character set; a switch the editor refuses is reported.
+  void miCharsetClick(QAction* Sender);
+  // Check mark, enabling and the custom entry of "Zeichensatz", and the inspector's editor.
+  void UpdateCharsetCommands();
+  void LoadInspectorState();
+  void SaveInspectorState();
+
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.
@@ -228,6 +245,7 @@ private:
   void ConnectOptionsCommands();
   void ConnectHelpCommands();
   void ConnectPrintCommands();
+  void CreateCharsetCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

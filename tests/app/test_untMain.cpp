@@ -186,15 +186,15 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
                          "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
                          "&Weitersuchen", "Erset&zen ...", "-", "&Gehe zu ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
-            (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ..."}));
+            (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu"}));
   EXPECT_EQ(Entries(Main->miWindow), (QStringList{"Ü&berlappend", "&Horizontal anordnen", "&Vertikal anordnen",
-                                                  "Alle &verkleinern", "Alle an&ordnen"}));
+                                                  "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor"}));
   EXPECT_EQ(Entries(Main->miHelp), (QStringList{"I&nhalt", "-", "&ASCII-Codes anzeigen", "A&NSI-Codes anzeigen",
                                                 "-", "&Info ..."}));
   // Entries naming an action are that action, so they show its image and shortcut.
   EXPECT_EQ(Main->miFile->actions().first(), Main->acFileNew);
-  EXPECT_EQ(Main->miOptions->actions().last(), Main->acOptions);
+  EXPECT_EQ(Main->miOptions->actions().at(2), Main->acOptions);
 
   QStringList numbers;
   for (int i = 1; i <= 10; ++i) numbers << QString::number(i);
@@ -473,17 +473,17 @@ TEST_F(WindowMenuTest, CascadeAndTheListOfOpenWindows) {
   Main->MDIClient()->setActiveSubWindow(Windows[1]);
   emit Main->miWindow->aboutToShow();
   const QStringList entries = Entries(Main->miWindow);
-  ASSERT_EQ(entries.size(), 9);
-  EXPECT_EQ(entries.mid(5), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
-  EXPECT_TRUE(Main->miWindow->actions()[7]->isChecked());
+  ASSERT_EQ(entries.size(), 11);  // the five items, a line and the inspector's switch come first
+  EXPECT_EQ(entries.mid(7), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
+  EXPECT_TRUE(Main->miWindow->actions()[9]->isChecked());
 
-  Main->miWindow->actions()[8]->trigger();
+  Main->miWindow->actions()[10]->trigger();
   EXPECT_EQ(Main->ActiveEditorWindow(), Windows[2]);
 
   // The list is rebuilt, not appended to.
   Windows[0]->close();
   emit Main->miWindow->aboutToShow();
-  EXPECT_EQ(Entries(Main->miWindow).mid(5), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
+  EXPECT_EQ(Entries(Main->miWindow).mid(7), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
 }
 
 }  // namespace
