@@ -465,6 +465,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         frm->davaruMain->SetReadOnlyView(DavAruOptions.OpenReadOnly);
         TProgressScope progress(*frm->davaruMain);
         frm->davaruMain->LoadFromFile(path);
+        frm->WatchDocumentFile();
         frm->show();
       } catch (...) {
         frm->Release();

@@ -65,6 +65,7 @@ void TfrmMain::acFileOpenExecute() {
     TProgressScope progress(ed);
     ed.LoadFromFile(path);
   }
+  frm->WatchDocumentFile();
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
   ed.setFocus();
@@ -84,13 +85,14 @@ bool TfrmMain::SaveDocument(bool saveAs) {
       result = false;
       QString name;
       if (Prompts().SaveFileDialog(request, name)) {
-        AddToRecentLists(name);
-        ed.SaveToFile(name, true);
-        frm->setWindowTitle(name);
-        result = true;
+        result = frm->SaveWatched(name, [&] {
+          AddToRecentLists(name);
+          ed.SaveToFile(name, true);
+        });
+        if (result) frm->setWindowTitle(name);
       }
     } else {
-      ed.Save();
+      result = frm->SaveWatched(ed.FileName(), [&] { ed.Save(); });
     }
   } catch (const std::exception& e) {
     // The document stays marked as changed, and the user learns that nothing was saved.

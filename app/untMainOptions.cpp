@@ -49,6 +49,7 @@ void TfrmMain::RecentItemClick(QAction* Sender) {
       TProgressScope progress(ed);
       ed.LoadFromFile(path);
     }
+    frm->WatchDocumentFile();
     ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
     ed.setFocus();
   } else if (miFileLastFolders->actions().contains(Sender)) {
