@@ -206,6 +206,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectFileCommands();
   ConnectEditCommands();
   ConnectOptionsCommands();
+  ConnectChecksumCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

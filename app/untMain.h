@@ -80,6 +80,7 @@ public:
   QMenu* miEdit;
   QAction* miEditInsertNibble;
   QAction* miEditDeleteNibble;
+  QAction* miEditChecksums;
   QMenu* miOptions;
   QAction* miOptionsWinExplorer;
   QAction* miReadOnly;
@@ -173,6 +174,9 @@ public:
   static QString FolderWithoutBackslash(const QString& Path);
   void acOptionsExecute();
 
+  // ---- checksums of the selection or the whole document
+  void miEditChecksumsClick();
+
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
   void CheckShellExtension();
@@ -207,6 +211,7 @@ private:
   void ConnectFileCommands();
   void ConnectEditCommands();
   void ConnectOptionsCommands();
+  void ConnectChecksumCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;
