@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <cstdio>
 #include <unistd.h>
@@ -232,6 +233,20 @@ TEST_F(FileWatchTest, SavingOverAFileChangedBehindOurBackAsksFirst) {
   }
 }
 
+TEST_F(FileWatchTest, NoToSavingOverAChangedFileWhenClosingKeepsTheWindow) {
+  const QString path = Dir.Write(QStringLiteral("f.bin"), "abcd");
+  TfrmDavAru* frm = Open(path);
+  Active().ChangeByte(0, 'a', 'A', QString());
+  WriteBehind(path, "theirs");
+  ASSERT_TRUE(WaitToBeTold(1));
+  Script.Confirmations = {mrYes, mrNo};  // save the changes? yes; save over theirs? no
+  EXPECT_FALSE(frm->close());
+  EXPECT_TRUE(Main->CloseCancelled);
+  EXPECT_EQ(Main->EditorWindows().size(), 1);
+  EXPECT_EQ(TempDir::Read(path), QByteArray("theirs"));
+  EXPECT_TRUE(Active().Modified());
+}
+
 TEST_F(FileWatchTest, EveryReplacementIsNoticed) {
   const QString path = Dir.Write(QStringLiteral("f.bin"), "one");
   Open(path);
@@ -269,7 +284,7 @@ TEST_F(FileWatchTest, EveryReplacementIsNoticed) {
 TEST_F(FileWatchTest, AFloodOfChangesAsksOnceUntilAnswered) {
   const QString path = Dir.Write(QStringLiteral("download.bin"), "");
   TfrmDavAru* frm = Open(path);
-  const int quiet = 200;
+  const int quiet = 500;  // far above the pauses between the writes, even on a busy machine
   frm->FileWatch().SetDelays(quiet, 60 * 1000);
   QByteArray data;
   for (int i = 0; i < 20; ++i) {
@@ -283,7 +298,7 @@ TEST_F(FileWatchTest, AFloodOfChangesAsksOnceUntilAnswered) {
   struct THooked : ScriptedPrompts {
     std::function<void()> During;
     TModalResult ConfirmYesNo(const QString& title, const QString& text) override {
-      if (During) During();
+      if (auto during = std::exchange(During, nullptr)) during();  // once
       return ScriptedPrompts::ConfirmYesNo(title, text);
     }
   };
@@ -292,8 +307,9 @@ TEST_F(FileWatchTest, AFloodOfChangesAsksOnceUntilAnswered) {
     for (int i = 0; i < 5; ++i) {
       data += QByteArray(1000, 'z');
       WriteBehind(path, data);
-      QTest::qWait(quiet + 50);  // long enough for each change to be looked at
+      QTest::qWait(10);
     }
+    QTest::qWait(quiet + 300);  // the changes are looked at while the question is open
   };
   hooked->Confirmations.push_back(mrNo);
   WriteBehind(path, data + "more");
