@@ -203,8 +203,9 @@ void TfrmDavAru::ReloadFile() {
     ~TRewatch() { Window.WatchDocumentFile(); }  // also after a failed load: HasFileName says what is left
   } rewatch{*this};
   {
+    const QString name = ed.FileName();  // a copy: the load assigns the name
     TProgressScope progress(ed);
-    ed.LoadFromFile(ed.FileName());
+    ed.LoadFromFile(name);
   }
   if (caret >= 0 && caret < ed.DataSize()) {
     ed.SetCaretInCharField(inCharField);
