@@ -1,10 +1,27 @@
 #include "app/untHexFrm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QPointer>
 
+#include "app/untFileWatch.h"
 #include "app/untMain.h"
 #include "app/untProgress.h"
 #include "platform/SysUtils.h"
+
+namespace {
+const QString kChangedReload =
+    QStringLiteral("Die Datei %s wurde von einem anderen Programm geändert. Neu laden?");
+const QString kChangedUnsaved = QStringLiteral(
+    "Die Datei %s wurde von einem anderen Programm geändert. Ihre Änderungen sind noch nicht gespeichert.");
+const QString kDeleted = QStringLiteral(
+    "Die Datei %s wurde von einem anderen Programm gelöscht oder umbenannt. Das Dokument bleibt geöffnet "
+    "und kann erneut gespeichert werden.");
+const QString kSaveOverChanged =
+    QStringLiteral("Die Datei %s wurde von einem anderen Programm geändert. Trotzdem speichern?");
+const QString kConfirmTitle = QStringLiteral("Bestätigung");
+}  // namespace
 
 // The control as the editor window lays it out; the stored settings overwrite most of it.
 void TfrmDavAru::ConfigureEditor(TVXHexEditorEx& ed) {
@@ -56,6 +73,9 @@ TfrmDavAru::TfrmDavAru(TfrmMain* owner, QWidget* parent) : QMdiSubWindow(parent)
 
   svdlgHexFrm.Title = QStringLiteral("Speichern unter");
   svdlgHexFrm.OverwritePrompt = true;
+
+  FFileWatch = new TFileWatch(this);
+  FFileWatch->OnChanged = [this] { Guarded([this] { FileChangedOnDisk(); }); };
 }
 
 void TfrmDavAru::closeEvent(QCloseEvent* e) {
@@ -76,6 +96,7 @@ void TfrmDavAru::closeEvent(QCloseEvent* e) {
       return;
     }
     FClosed = true;
+    FFileWatch->Watch(QString());  // a closing window asks nothing more
   }
   QMdiSubWindow::closeEvent(e);
 }
@@ -113,12 +134,12 @@ bool TfrmDavAru::SaveFile(TVXHexEditorEx& Editor, bool SaveAs) {
   try {
     TProgressScope progress(Editor);
     if (Editor.Modified() && Editor.HasFileName() && !Editor.ReadOnlyFile() && !SaveAs) {
-      Editor.Save();
+      result = SaveWatched(Editor.FileName(), [&] { Editor.Save(); });
     } else {
       QString name = svdlgHexFrm.FileName;
       if (Prompts().SaveFileDialog(svdlgHexFrm, name)) {
         svdlgHexFrm.FileName = name;
-        Editor.SaveToFile(name, true);
+        result = SaveWatched(name, [&] { Editor.SaveToFile(name, true); });
       } else {
         result = false;
       }
@@ -134,4 +155,60 @@ bool TfrmDavAru::SaveFile(TVXHexEditorEx& Editor, bool SaveAs) {
     result = false;
   }
   return result;
+}
+
+void TfrmDavAru::WatchDocumentFile() {
+  FFileWatch->Watch(davaruMain->HasFileName() && !FClosed ? davaruMain->FileName() : QString());
+}
+
+bool TfrmDavAru::SaveWatched(const QString& Target, const std::function<void()>& Save) {
+  // A file that is gone is not overwritten: nothing to ask about then.
+  if (FFileWatch->Watching() && QFileInfo(Target).absoluteFilePath() == FFileWatch->Path() &&
+      FFileWatch->ChangedSinceWatched() && FileExists(Target) &&
+      Prompts().ConfirmYesNo(kConfirmTitle, Format(kSaveOverChanged, {Target})) != mrYes)
+    return false;
+  struct THold {
+    TFileWatch& Watch;
+    ~THold() { Watch.Release(); }
+  } hold{*FFileWatch};
+  FFileWatch->Hold();
+  Save();
+  WatchDocumentFile();
+  return true;
+}
+
+void TfrmDavAru::FileChangedOnDisk() {
+  TVXHexEditorEx& ed = *davaruMain;
+  if (FClosed || !ed.HasFileName()) return;
+  const QString name = ed.FileName();
+  const QString caption = QApplication::applicationDisplayName();
+  if (!FileExists(name)) {
+    // Closing asks about the document now, and saving writes the file again.
+    ed.SetModified(true);
+    Prompts().ShowMessageBox(Format(kDeleted, {name}), caption, mtWarning);
+  } else if (ed.Modified()) {
+    Prompts().ShowMessageBox(Format(kChangedUnsaved, {name}), caption, mtWarning);
+  } else if (Prompts().ConfirmYesNo(kConfirmTitle, Format(kChangedReload, {name})) == mrYes) {
+    // The document may have been changed while the question was open.
+    if (!FClosed && !ed.Modified()) ReloadFile();
+  }
+}
+
+void TfrmDavAru::ReloadFile() {
+  TVXHexEditorEx& ed = *davaruMain;
+  const int caret = ed.CaretPosition();
+  const bool inCharField = ed.CaretInCharField();
+  struct TRewatch {
+    TfrmDavAru& Window;
+    ~TRewatch() { Window.WatchDocumentFile(); }  // also after a failed load: HasFileName says what is left
+  } rewatch{*this};
+  {
+    const QString name = ed.FileName();  // a copy: the load assigns the name
+    TProgressScope progress(ed);
+    ed.LoadFromFile(name);
+  }
+  if (caret >= 0 && caret < ed.DataSize()) {
+    ed.SetCaretInCharField(inCharField);
+    ed.SetSelectionStart(caret);
+  }
 }

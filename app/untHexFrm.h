@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QMdiSubWindow>
+#include <functional>
 
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
 class TfrmMain;
+class TFileWatch;
 
 class TfrmDavAru : public QMdiSubWindow {
   Q_OBJECT
@@ -31,10 +33,26 @@ public:
   // Closes without asking and destroys the window later (used when loading failed).
   void Release();
 
+  // ---- the document's file on disk
+  // Watches the document's file from now on, or nothing when it has none; what is on disk
+  // now is what the document was loaded from or saved to. Called after every load and save.
+  void WatchDocumentFile();
+  TFileWatch& FileWatch() { return *FFileWatch; }
+  // One of the program's own saves of the document into Target. When Target is the watched
+  // file and another program changed it since the document was loaded or saved, asks first
+  // ("&Nein": false, nothing written). What the save does to the file is not reported, and
+  // the saved file is watched afterwards. Errors of Save propagate.
+  bool SaveWatched(const QString& Target, const std::function<void()>& Save);
+  // Another program changed, replaced or deleted the file: asks or tells the user.
+  void FileChangedOnDisk();
+  // Loads the document's file again; the caret stays where it was if that byte still exists.
+  void ReloadFile();
+
 protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
   TfrmMain* FOwner;
   bool FClosed = false;
+  TFileWatch* FFileWatch;
 };

@@ -219,6 +219,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
     return self ? RunModal(d, self->RunDialog) : d.exec();
   });
   CreateCharsetCommands();
+  ConnectChecksumCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -484,6 +485,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         frm->davaruMain->SetReadOnlyView(DavAruOptions.OpenReadOnly);
         TProgressScope progress(*frm->davaruMain);
         frm->davaruMain->LoadFromFile(path);
+        frm->WatchDocumentFile();
         frm->show();
       } catch (...) {
         frm->Release();

@@ -83,6 +83,7 @@ public:
   QMenu* miEdit;
   QAction* miEditInsertNibble;
   QAction* miEditDeleteNibble;
+  QAction* miEditChecksums;
   QMenu* miOptions;
   QAction* miOptionsWinExplorer;
   QAction* miReadOnly;
@@ -192,6 +193,9 @@ public:
   void acPrintExecute();
   void miFilePrintSetupClick();
 
+  // ---- checksums of the selection or the whole document
+  void miEditChecksumsClick();
+
   // ---- shell integration
   // Writes the program folder for the shell extension and reads whether it is registered.
   void CheckShellExtension();
@@ -246,6 +250,7 @@ private:
   void ConnectHelpCommands();
   void ConnectPrintCommands();
   void CreateCharsetCommands();
+  void ConnectChecksumCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

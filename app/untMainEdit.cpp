@@ -42,6 +42,7 @@ void TfrmMain::ApplicationIdle() {
     a->setEnabled(any);
   miGotoBookmark->setEnabled(any);
   miSetBookmark->setEnabled(any);
+  miEditChecksums->setEnabled(c != nullptr);
   acReplace->setEnabled(any && c && !c->ReadOnlyView());
   acCut->setEnabled(any && c && c->CanCut());
   acCopy->setEnabled(any && c && c->CanCopy());

@@ -80,6 +80,7 @@ TVXHexEditorEx& TfrmMain::OpenInNewWindow(const QString& path) {
     TProgressScope progress(ed);
     ed.LoadFromFile(path);
   }
+  frm->WatchDocumentFile();
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
   return ed;
 }
@@ -98,13 +99,14 @@ bool TfrmMain::SaveDocument(bool saveAs) {
       result = false;
       QString name;
       if (Prompts().SaveFileDialog(request, name)) {
-        AddToRecentLists(name);
-        ed.SaveToFile(name, true);
-        frm->setWindowTitle(name);
-        result = true;
+        result = frm->SaveWatched(name, [&] {
+          AddToRecentLists(name);
+          ed.SaveToFile(name, true);
+        });
+        if (result) frm->setWindowTitle(name);
       }
     } else {
-      ed.Save();
+      result = frm->SaveWatched(ed.FileName(), [&] { ed.Save(); });
     }
   } catch (const std::exception& e) {
     // The document stays marked as changed, and the user learns that nothing was saved.

@@ -42,6 +42,16 @@ TModalResult TWidgetPromptService::ConfirmYesNoCancel(const QString& title, cons
   return mrCancel;
 }
 
+TModalResult TWidgetPromptService::ConfirmYesNo(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+  QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes ? mrYes : mrNo;
+}
+
 void TWidgetPromptService::ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) {
   static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
                                                  QMessageBox::Warning, QMessageBox::Critical};

@@ -37,6 +37,10 @@ public:
   virtual void ShowError(const QString& text) = 0;     // error icon, OK
   // Title and question; buttons "&Ja", "&Nein", "Abbrechen". Closing the box gives mrCancel.
   virtual TModalResult ConfirmYesNoCancel(const QString& title, const QString& text) = 0;
+  // Title and question; buttons "&Ja" and "&Nein". Closing the box gives mrNo.
+  virtual TModalResult ConfirmYesNo(const QString& title, const QString& text) {
+    return ConfirmYesNoCancel(title, text) == mrYes ? mrYes : mrNo;
+  }
   // true with the chosen name, false when cancelled.
   virtual bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) = 0;
   virtual bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) = 0;
@@ -52,6 +56,7 @@ public:
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
   TModalResult ConfirmYesNoCancel(const QString& title, const QString& text) override;
+  TModalResult ConfirmYesNo(const QString& title, const QString& text) override;
   bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override;

@@ -8,6 +8,14 @@ TModalResult ScriptedPrompts::ConfirmYesNoCancel(const QString& title, const QSt
   return r;
 }
 
+TModalResult ScriptedPrompts::ConfirmYesNo(const QString& title, const QString& text) {
+  Log << QStringLiteral("yesno: ") + title + u'|' + text;
+  if (Confirmations.empty()) return mrNo;
+  const TModalResult r = Confirmations.front();
+  Confirmations.pop_front();
+  return r == mrYes ? mrYes : mrNo;
+}
+
 namespace {
 bool take(std::deque<QString>& q, QString& out) {
   if (q.empty()) return false;

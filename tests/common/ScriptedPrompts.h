@@ -15,14 +15,14 @@ public:
   ScriptedPrompts() { SetPrompts(this); }
   ~ScriptedPrompts() override { SetPrompts(nullptr); }
 
-  // Queued answers; an empty queue answers mrCancel / cancels the dialog.
+  // Queued answers; an empty queue answers mrCancel (mrNo for a yes/no question) / cancels the dialog.
   std::deque<TModalResult> Confirmations;
   std::deque<QString> OpenNames;   // empty string = cancel
   std::deque<QString> SaveNames;   // empty string = cancel
   std::deque<std::optional<TFont>> Fonts;  // nullopt = cancel
 
   // What was shown, in order: "message: ...", "error: ...", "confirm: title|text",
-  // "open: title", "save: title", "box: caption|text", "font: name".
+  // "yesno: title|text", "open: title", "save: title", "box: caption|text", "font: name".
   QStringList Log;
   QStringList Messages() const { return Log.filter(QStringLiteral("message: ")); }
   QStringList Errors() const { return Log.filter(QStringLiteral("error: ")); }
@@ -31,6 +31,7 @@ public:
   void ShowMessage(const QString& text) override { Log << QStringLiteral("message: ") + text; }
   void ShowError(const QString& text) override { Log << QStringLiteral("error: ") + text; }
   TModalResult ConfirmYesNoCancel(const QString& title, const QString& text) override;
+  TModalResult ConfirmYesNo(const QString& title, const QString& text) override;
   bool OpenFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override {
