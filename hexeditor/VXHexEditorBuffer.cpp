@@ -99,6 +99,8 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
     UpdateGridSize();
     FModified = false;
     FSelecting = false;
+    // A selection of the old document would name bytes the new one may not have.
+    ResetSelection(false);
     MoveCaretToFirstCell();
     Changed();
   } catch (...) {

@@ -285,6 +285,22 @@ TEST(Buffer, FileBeyondTwoGigabytesIsRefusedAndNothingChanges) {
   EXPECT_EQ(ed.FileName(), keep);
 }
 
+TEST(Buffer, ALoadDropsTheSelectionOfTheOldDocument) {
+  for (int newSize : {0, 5, 200}) {
+    TCustomVXHexEditor ed;
+    TMemoryStream first;
+    first.WriteBuffer(TempDir::Pattern(100).constData(), 100);
+    ed.LoadFromStream(first);
+    ed.SelectRange(10, 90);
+    ASSERT_EQ(ed.SelectionCount(), 81);
+    TMemoryStream second;
+    second.WriteBuffer(TempDir::Pattern(newSize, 2).constData(), newSize);
+    ed.LoadFromStream(second);
+    EXPECT_FALSE(ed.HasSelection()) << newSize;
+    EXPECT_EQ(ed.SelectionCount(), 0) << newSize;
+  }
+}
+
 TEST(Buffer, LoadFromStreamReadsFromTheStart) {
   TCustomVXHexEditor ed;
   TMemoryStream src;
