@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "hexeditor/VXHexEditor.h"
@@ -13,12 +14,23 @@
 namespace {
 constexpr int kSize = 256 << 20;
 
+// The baseline's memory comes from the same allocator as the document's (a mapping of its
+// own, with huge pages where the system has them), so both move bytes through the same pages.
+struct TBaselineBuffer {
+  TMemoryStream Block;
+  TBaselineBuffer() {
+    Block.SetSize(int64_t(kSize) + 1);
+    std::memset(Block.Memory(), 0x5A, size_t(kSize) + 1);
+  }
+  void Move() { std::memmove(Block.Memory() + 1, Block.Memory(), kSize); }
+};
+
 double MemmoveSeconds() {
   static const double best = [] {
-    std::vector<uint8_t> buf(size_t(kSize) + 1, 0x5A);
+    TBaselineBuffer buf;
     TRunTimes t;
-    for (int i = 0; i < 5; ++i) t.Add(TimeOnce([&] { std::memmove(buf.data() + 1, buf.data(), kSize); }));
-    benchmark::DoNotOptimize(buf.data());
+    for (int i = 0; i < 5; ++i) t.Add(TimeOnce([&] { buf.Move(); }));
+    benchmark::DoNotOptimize(buf.Block.Memory());
     return t.Best;
   }();
   return best;
@@ -40,10 +52,10 @@ TCustomVXHexEditor& Editor() {
 }
 
 void BM_Memmove(benchmark::State& state) {
-  std::vector<uint8_t> buf(size_t(kSize) + 1, 0x5A);
+  TBaselineBuffer buf;
   TRunTimes t;
   for (auto _ : state) {
-    t.Add(TimeOnce([&] { std::memmove(buf.data() + 1, buf.data(), kSize); }));
+    t.Add(TimeOnce([&] { buf.Move(); }));
     benchmark::ClobberMemory();
   }
   t.Report(state);
@@ -56,18 +68,20 @@ void BM_FirstInsertAfterLoad(benchmark::State& state) {
   const bool atEnd = state.range(0);
   const uint8_t b = 1;
   TRunTimes t;
+  std::string error;
   for (auto _ : state) {
     state.PauseTiming();
     auto ed = FreshlyLoaded();
-    if (ed->DataSize() != kSize) state.SkipWithError("load failed");
+    if (ed->DataSize() != kSize) error = "load failed";
     const int pos = atEnd ? kSize : 0;
     state.ResumeTiming();
     t.Add(TimeOnce([&] { ed->InsertBuffer(&b, 1, pos, QString(), false); }));
     state.PauseTiming();
-    if (ed->DataSize() != kSize + 1 || ed->GetByte(pos) != 1) state.SkipWithError("insert went wrong");
+    if (ed->DataSize() != kSize + 1 || ed->GetByte(pos) != 1) error = "insert went wrong";
     ed.reset();
     state.ResumeTiming();
   }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_FirstInsertAfterLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -77,13 +91,15 @@ void BM_InsertByteAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
   const uint8_t b = 1;
   TRunTimes t;
+  std::string error;
   for (auto _ : state) {
     t.Add(TimeOnce([&] { ed.InsertBuffer(&b, 1, 0, QString(), false); }));
     state.PauseTiming();
-    if (ed.DataSize() != kSize + 1) state.SkipWithError("insert went wrong");
+    if (ed.DataSize() != kSize + 1) error = "insert went wrong";
     ed.Undo();
     state.ResumeTiming();
   }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_InsertByteAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,11 +107,13 @@ BENCHMARK(BM_InsertByteAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_InsertNibbleAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
   TRunTimes t;
+  std::string error;
   for (auto _ : state) {
+    const uint8_t b0 = ed.GetByte(0), b1 = ed.GetByte(1);
     t.Add(TimeOnce([&] { ed.InsertNibble(0, true, QString()); }));
     state.PauseTiming();
-    if (ed.DataSize() != kSize + 1 || ed.GetByte(0) != 0x05 || ed.GetByte(1) != 0xA5)
-      state.SkipWithError("the half-byte shift went wrong");
+    if (ed.DataSize() != kSize + 1 || ed.GetByte(0) != b0 >> 4 || ed.GetByte(1) != uint8_t(b0 << 4 | b1 >> 4))
+      error = "the half-byte shift went wrong";
     ed.UndoStorage().Reset();
     ed.SelectAll();
     ed.ResetSelection(false);
@@ -104,6 +122,7 @@ void BM_InsertNibbleAtStart(benchmark::State& state) {
     ed.UndoStorage().Reset();
     state.ResumeTiming();
   }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_InsertNibbleAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -111,14 +130,16 @@ BENCHMARK(BM_InsertNibbleAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DeleteNibbleAtStart(benchmark::State& state) {
   TCustomVXHexEditor& ed = Editor();
   TRunTimes t;
+  std::string error;
   for (auto _ : state) {
     const int before = ed.DataSize();
     t.Add(TimeOnce([&] { ed.DeleteNibble(0, true, QString()); }));
     state.PauseTiming();
-    if (ed.DataSize() != before) state.SkipWithError("the half-byte shift changed the size");
+    if (ed.DataSize() != before) error = "the half-byte shift changed the size";
     ed.UndoStorage().Reset();
     state.ResumeTiming();
   }
+  if (!error.empty()) state.SkipWithError(error.c_str());
   t.Report(state, MemmoveSeconds());
 }
 BENCHMARK(BM_DeleteNibbleAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -133,15 +133,17 @@ BENCHMARK(BM_Find)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_FindAfterIgnoreCase(benchmark::State& state) {
   TCustomVXHexEditor& ed = FindEditor();
   double best = 1e9;
+  bool found = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (ed.Find(kAbsentLower, 8, 0, kFindSize - 1, true) != -1) state.SkipWithError("found the absent pattern");
+    found |= ed.Find(kAbsentLower, 8, 0, kFindSize - 1, true) != -1;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     const int r = ed.Find(kAbsent, 8, 0, kFindSize - 1, false);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (r != -1) state.SkipWithError("the absent pattern was found");
+    found |= r != -1;
   }
+  if (found) state.SkipWithError("the absent pattern was found");
   Report(state, best, false);
 }
 BENCHMARK(BM_FindAfterIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -80,6 +80,7 @@ void BM_SaveToFile(benchmark::State& state) {
   int events = 0;
   ed.OnLoadSaveProgress = [&](QObject*, TVXHProgressKind, const QString&, uint8_t, bool&) { ++events; };
   double best = 1e9, bestRatio = 1e9, first = -1, firstRatio = -1;
+  bool wrong = false;
   for (auto _ : state) {
     state.PauseTiming();
     const double plain = PlainWriteSeconds();
@@ -89,7 +90,7 @@ void BM_SaveToFile(benchmark::State& state) {
     ed.SaveToFile(target, false);
     const double s = Seconds(t0);
     state.PauseTiming();
-    if (QFileInfo(target).size() != kSize || events < 100) state.SkipWithError("the save went wrong");
+    if (QFileInfo(target).size() != kSize || events < 100) wrong = true;
     if (first < 0) {
       first = s;
       firstRatio = s / plain;
@@ -100,6 +101,7 @@ void BM_SaveToFile(benchmark::State& state) {
   }
   ed.OnLoadSaveProgress = nullptr;
   QFile::remove(target);
+  if (wrong) state.SkipWithError("the save went wrong");
   state.counters["first_ms"] = first * 1e3;
   state.counters["first_x_plain"] = firstRatio;
   state.counters["best_ms"] = best * 1e3;

@@ -26,7 +26,7 @@ inline __m128i joinNibbles(__m128i a, __m128i b) {
   return _mm_or_si128(high, low);
 }
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void storeAligned16(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
 // d[i] := joinNibbles(old d[i-1], old d[i]) for i in [From, End), in one pass from the front.
@@ -35,16 +35,24 @@ void shiftTailRight(uint8_t* d, int64_t From, int64_t End) {
   int64_t i = From;
   uint8_t carry = d[i - 1];
 #if defined(__SSE2__)
+  // Stores that never straddle two cache lines.
+  for (; i < End && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) {
+    const uint8_t b = d[i];
+    d[i] = joinNibbles(carry, b);
+    carry = b;
+  }
   if (End - i >= 16) {
-    __m128i a = load16(d + i - 1), b = load16(d + i);
+    // d[i - 1] may be written already: the first block takes the old byte from the carry.
+    __m128i b = load16(d + i);
+    __m128i a = _mm_or_si128(_mm_slli_si128(b, 1), _mm_cvtsi32_si128(carry));
     for (; i + 32 <= End; i += 16) {
       const __m128i na = load16(d + i + 15), nb = load16(d + i + 16);
-      store16(d + i, joinNibbles(a, b));
+      storeAligned16(d + i, joinNibbles(a, b));
       a = na;
       b = nb;
     }
     carry = d[i + 15];
-    store16(d + i, joinNibbles(a, b));
+    storeAligned16(d + i, joinNibbles(a, b));
     i += 16;
   }
 #endif
@@ -59,7 +67,8 @@ void shiftTailRight(uint8_t* d, int64_t From, int64_t End) {
 void shiftTailLeft(uint8_t* d, int64_t From, int64_t End) {
   int64_t j = From;
 #if defined(__SSE2__)
-  for (; j + 17 <= End; j += 16) store16(d + j, joinNibbles(load16(d + j), load16(d + j + 1)));
+  for (; j + 1 < End && (reinterpret_cast<uintptr_t>(d + j) & 15) != 0; ++j) d[j] = joinNibbles(d[j], d[j + 1]);
+  for (; j + 17 <= End; j += 16) storeAligned16(d + j, joinNibbles(load16(d + j), load16(d + j + 1)));
 #endif
   for (; j + 1 < End; ++j) d[j] = joinNibbles(d[j], d[j + 1]);
 }
