@@ -49,7 +49,7 @@ void BM_PlainRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kSize);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // Reads the test file into `p` with reads of `piece` bytes; false when it came up short.
 bool ReadInto(uint8_t* p, int64_t piece) {
@@ -65,17 +65,34 @@ bool ReadInto(uint8_t* p, int64_t piece) {
 }
 
 // The same read into fresh memory advised for huge pages, as the document's buffer is.
+bool ReadIntoHugePages(int64_t piece) {
+  void* m = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ::madvise(m, kSize, MADV_HUGEPAGE);
+  const bool ok = ReadInto(static_cast<uint8_t*>(m), piece);
+  benchmark::DoNotOptimize(static_cast<uint8_t*>(m)[kSize - 1]);
+  ::munmap(m, kSize);
+  return ok;
+}
+
+// The baseline of a load: the best of a few reads into fresh huge-page memory.
+double ReadHugeSeconds() {
+  static const double best = [] {
+    TRunTimes t;
+    for (int i = 0; i < 5; ++i) t.Add(TimeOnce([] { ReadIntoHugePages(1 << 20); }));
+    return t.Best;
+  }();
+  return best;
+}
+
 void BM_ReadIntoHugePages(benchmark::State& state) {
-  for (auto _ : state) {
-    void* m = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ::madvise(m, kSize, MADV_HUGEPAGE);
-    if (!ReadInto(static_cast<uint8_t*>(m), state.range(0))) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(static_cast<uint8_t*>(m)[kSize - 1]);
-    ::munmap(m, kSize);
-  }
+  TRunTimes t;
+  bool ok = true;
+  for (auto _ : state) t.Add(TimeOnce([&] { ok &= ReadIntoHugePages(state.range(0)); }));
+  if (!ok) state.SkipWithError("short read");
+  t.Report(state);
   state.SetBytesProcessed(state.iterations() * kSize);
 }
-BENCHMARK(BM_ReadIntoHugePages)->Arg(61440)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadIntoHugePages)->Arg(61440)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // A lower bound: memory that is already touched, so no page is faulted in while reading.
 void BM_ReadIntoTouchedMemory(benchmark::State& state) {
@@ -88,23 +105,26 @@ void BM_ReadIntoTouchedMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadIntoTouchedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first load of a run is what a user meets on opening a file; the best is what the code
+// can do. Both are reported against the baseline's best.
 void BM_LoadFromFile(benchmark::State& state) {
   TCustomVXHexEditor ed;
-  double first = -1;
+  TRunTimes t;
+  bool ok = true;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    ed.LoadFromFile(TestFile());
-    if (first < 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.Add(TimeOnce([&] { ed.LoadFromFile(TestFile()); }));
+    ok &= ed.DataSize() == kSize;
     benchmark::DoNotOptimize(ed.DataPointer()[kSize - 1]);
     state.PauseTiming();
     ed.CreateEmptyFile(QString());  // the next load starts from an empty document, as on open
     state.ResumeTiming();
   }
+  if (!ok) state.SkipWithError("the document has the wrong size");
   state.SetBytesProcessed(state.iterations() * kSize);
   state.counters["peak_MiB"] = double(PeakResidentKiB()) / 1024.0;
-  state.counters["first_ms"] = first * 1e3;
+  t.Report(state, ReadHugeSeconds());
 }
-BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 }  // namespace
 
 ZQ_BENCHMARK_MAIN()
