@@ -9,7 +9,7 @@
 
 #include "app/untHexFrm.h"
 #include "app/untIniFile.h"
-#include "app/untInspector.h"
+#include "app/untDataDock.h"
 #include "app/untMain.h"
 #include "hexeditor/VXHTranslation.h"
 #include "platform/Dialogs.h"

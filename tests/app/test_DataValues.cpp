@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/untInspectorValues.h"
+#include "app/untDataValues.h"
 #include "platform/SysUtils.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "MainFixture.h"
-#include "app/untInspector.h"
+#include "app/untDataDock.h"
 #include "hexeditor/VXHUndoStorage.h"
 #include "platform/IniFiles.h"
 

@@ -1,4 +1,4 @@
-#include "app/untInspector.h"
+#include "app/untDataDock.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/untInspectorValues.h"
+#include "app/untDataValues.h"
 
 class QCheckBox;
 class QLabel;

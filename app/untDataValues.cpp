@@ -1,4 +1,4 @@
-#include "app/untInspectorValues.h"
+#include "app/untDataValues.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "app/untInspector.h"
+#include "app/untDataDock.h"
 #include "hexeditorex/VXHexEditorEx.h"
 
 namespace {
