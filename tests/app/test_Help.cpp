@@ -11,14 +11,19 @@
 #include <QMdiArea>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
+#include <optional>
 
 #include "MainFixture.h"
+#include "app/untChecksums.h"
+#include "app/untFileWatch.h"
 #include "app/untGoto.h"
+#include "app/untInspector.h"
 #include "controls/HTMLLabel.h"
 #include "controls/ZQHtmlHelp.h"
 #include "controls/untZQHTMLHelp.h"
 #include "hexeditor/EditorFixture.h"
 #include "hexeditor/VXHConvert.h"
+#include "platform/CodePages.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -35,15 +40,18 @@ QString PageText(const QString& page) {
   return QString::fromUtf8(engine.fileData(QUrl(kPages + page)));
 }
 
-// The rows of the first table after a heading, as plain cell texts; Codes holds each row's
-// <code> parts per cell.
+// A page as the reader sees it: plain text, every run of blanks and line breaks one blank.
+QString PlainText(const QString& html) { return QTextDocumentFragment::fromHtml(html).toPlainText().simplified(); }
+
+// The rows of the first table after a heading (of any level), as plain cell texts; Codes
+// holds each row's <code> parts per cell.
 struct Row {
   QStringList Cells;
   QList<QStringList> Codes;
 };
 QList<Row> TableAfter(const QString& html, const QString& heading) {
   QList<Row> rows;
-  const qsizetype start = html.indexOf(QStringLiteral("<h2>") + heading + QStringLiteral("</h2>"));
+  const qsizetype start = html.indexOf(u'>' + heading + QStringLiteral("</h"));
   if (start < 0) return rows;
   const qsizetype end = html.indexOf(QStringLiteral("</table>"), start);
   const QString table = html.mid(start, end - start);
@@ -253,4 +261,238 @@ TEST_F(HelpGoTo, ErrorExamplesShowThePagesMessageAndKeepTheCaret) {
     ++checked;
   }
   EXPECT_EQ(checked, 4);
+}
+
+// ---------------------------------------------------------------- character sets
+
+class HelpCharset : public MainWindowFixture {};
+
+TEST_F(HelpCharset, TheEntriesAreTheMenusAndShowTheExampleCharacters) {
+  const QList<Row> rows = TableAfter(PageText(QStringLiteral("zeichensatz_waehlen.html")), QStringLiteral("Die Einträge"));
+  Main->acFileNew->trigger();
+  Main->UpdateCharsetCommands();
+  QStringList visible;
+  for (QAction* a : Main->CharsetItems)
+    if (a->isVisible()) visible << a->text();
+  QStringList listed;
+  for (const Row& r : rows) {
+    if (r.Codes.size() < 3 || r.Codes.at(2).isEmpty()) continue;
+    const QString entry = r.Cells.at(0);
+    listed << entry;
+    QAction* item = nullptr;
+    for (QAction* a : Main->CharsetItems)
+      if (a->text() == entry) item = a;
+    ASSERT_NE(item, nullptr) << entry.toStdString();
+
+    // The example: the bytes in <code>, then the character the field shows for them.
+    const QByteArray bytes = QByteArray::fromHex(r.Codes.at(2).first().toLatin1());
+    const QString shown = r.Cells.at(2).mid(r.Codes.at(2).first().size()).trimmed();
+    TVXHexEditorEx& ed = Active();
+    if (ed.DataSize() > 0) {
+      ed.SelectAll();
+      ed.DeleteSelection(QString());
+    }
+    ed.AppendBuffer(bytes.constData(), static_cast<int>(bytes.size()), QString(), false);
+    item->trigger();
+    ASSERT_TRUE(item->isChecked()) << entry.toStdString();
+    QString character;
+    if (ed.UnicodeChars()) {
+      ASSERT_EQ(bytes.size(), 2);
+      const auto lo = static_cast<uint8_t>(bytes.at(ed.UnicodeBigEndian() ? 1 : 0));
+      const auto hi = static_cast<uint8_t>(bytes.at(ed.UnicodeBigEndian() ? 0 : 1));
+      character = QChar(char16_t(hi << 8 | lo));
+    } else {
+      ASSERT_EQ(bytes.size(), 1);
+      character = QChar(AnsiToUnicode(ed.DataByteToChar(static_cast<uint8_t>(bytes.at(0)))));
+    }
+    EXPECT_EQ(character, shown) << entry.toStdString();
+  }
+  EXPECT_EQ(listed, visible);
+  EXPECT_TRUE(Script.Errors().isEmpty()) << Script.Errors().join(u'\n').toStdString();
+}
+
+TEST_F(HelpCharset, ARefusedUnicodeSwitchGivesThePagesMessages) {
+  const QList<Row> rows =
+      TableAfter(PageText(QStringLiteral("zeichensatz_waehlen.html")), QStringLiteral("Unicode und Unicode Big Endian"));
+  QStringList onPage;
+  for (const Row& r : rows)
+    if (r.Cells.size() == 3 && !r.Cells.at(1).isEmpty()) onPage << r.Cells.at(1);
+  // Odd bytes per row, odd bytes per column, an odd size: the page's three causes in its order.
+  const struct {
+    int BytesPerRow, BytesPerColumn, Size;
+  } cases[] = {{15, 1, 64}, {16, 3, 64}, {16, 2, 63}};
+  QStringList given;
+  for (const auto& c : cases) {
+    Main->acFileNew->trigger();
+    TVXHexEditorEx& ed = Active();
+    const QByteArray data(c.Size, 'A');
+    ed.AppendBuffer(data.constData(), c.Size, QString(), false);
+    ed.SetBytesPerColumn(c.BytesPerColumn);
+    ed.SetBytesPerRow(c.BytesPerRow);
+    Script.Log.clear();
+    Main->CharsetItems.at(6)->trigger();  // "Unicode"
+    EXPECT_FALSE(ed.UnicodeChars());
+    ASSERT_EQ(Script.Errors().size(), 1);
+    given << Script.Errors().first().mid(QStringLiteral("error: ").size());
+  }
+  EXPECT_EQ(given, onPage);
+}
+
+// ---------------------------------------------------------------- data inspector
+
+class HelpInspector : public MainWindowFixture {
+protected:
+  TfrmInspector& Dock() { return *Main->frmInspector; }
+  // A new window with the bytes, caret on Position; the inspector follows it.
+  void Open(const QByteArray& bytes, int position) {
+    Main->acFileNew->trigger();
+    TVXHexEditorEx& ed = Active();
+    ed.AppendBuffer(bytes.constData(), static_cast<int>(bytes.size()), QString(), false);
+    ed.SetModified(false);
+    ed.Seek(position, 0);
+    Main->UpdateCharsetCommands();
+    QCoreApplication::processEvents();
+  }
+  // The field whose caption is Caption with the window's character set, or none.
+  std::optional<TInspectorField> Field(const QString& caption) {
+    for (int i = 0; i < InspectorFieldCount; ++i)
+      if (Dock().Caption(TInspectorField(i))->text() == caption) return TInspectorField(i);
+    return std::nullopt;
+  }
+  // What writing Text into the field reports, or "" when it was written.
+  QString Write(TInspectorField f, const QString& text) {
+    try {
+      EXPECT_TRUE(Dock().WriteField(f, text));
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  }
+  QByteArray Bytes() {
+    TVXHexEditorEx& ed = Active();
+    QByteArray r(ed.DataSize(), '\0');
+    ed.ReadBuffer(r.data(), 0, ed.DataSize());
+    return r;
+  }
+};
+
+TEST_F(HelpInspector, TheExamplesWriteTheBytesThePageShows) {
+  const QList<Row> rows = TableAfter(PageText(QStringLiteral("dateninspektor.html")), QStringLiteral("Beispiele"));
+  int checked = 0;
+  for (const Row& r : rows) {
+    if (r.Codes.size() < 3 || r.Codes.at(1).isEmpty()) continue;
+    Open(QByteArray(16, '\0'), 0);
+    const std::optional<TInspectorField> f = Field(r.Cells.at(0));
+    ASSERT_TRUE(f.has_value()) << r.Cells.at(0).toStdString();
+    EXPECT_EQ(Write(*f, r.Codes.at(1).first()), QString()) << r.Cells.at(0).toStdString();
+    const QByteArray expected = QByteArray::fromHex(r.Codes.at(2).first().toLatin1());
+    EXPECT_EQ(Bytes().left(expected.size()).toHex(), expected.toHex()) << r.Cells.at(0).toStdString();
+    EXPECT_EQ(Bytes().mid(expected.size()), QByteArray(16 - expected.size(), '\0')) << r.Cells.at(0).toStdString();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 11);
+}
+
+TEST_F(HelpInspector, BadEntriesGiveThePagesMessagesAndChangeNothing) {
+  const QString html = PageText(QStringLiteral("dateninspektor.html"));
+  const QList<Row> rows = TableAfter(html, QStringLiteral("Falsche Eingaben"));
+  const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+  int checked = 0;
+  for (const Row& r : rows) {
+    if (r.Codes.size() < 3 || r.Codes.at(1).isEmpty()) continue;
+    Open(data, 0);
+    const std::optional<TInspectorField> f = Field(r.Cells.at(0));
+    ASSERT_TRUE(f.has_value()) << r.Cells.at(0).toStdString();
+    EXPECT_EQ(Write(*f, r.Codes.at(1).first()), r.Cells.at(2)) << r.Cells.at(0).toStdString();
+    EXPECT_EQ(Bytes(), data);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 14);
+
+  // The page's example at the end of the data: 01 02 03 04 05, caret on the fourth byte.
+  Open(QByteArray::fromHex("0102030405"), 3);
+  const QString message = Write(ifUtf8, QStringLiteral("€"));
+  ASSERT_FALSE(message.isEmpty());
+  EXPECT_TRUE(PlainText(html).contains(u'„' + message + u'“')) << message.toStdString();
+  const QString all = PlainText(PageText(QStringLiteral("meldungen.html")));
+  EXPECT_TRUE(all.contains(QStringLiteral("Der Wert braucht … Bytes, bis zum Ende der Daten bleiben aber nur ….")));
+}
+
+// ---------------------------------------------------------------- checksums
+
+TEST_F(HelpInspector, TheChecksumExampleIsWhatTheDialogShows) {
+  const QList<Row> rows = TableAfter(PageText(QStringLiteral("pruefsummen.html")), QStringLiteral("Beispiel"));
+  QStringList names, values;
+  for (const Row& r : rows)
+    if (r.Codes.size() == 2 && !r.Codes.at(1).isEmpty()) {
+      names << r.Cells.at(0);
+      values << r.Codes.at(1).first();
+    }
+  ASSERT_EQ(names.size(), kChecksumKindCount);
+
+  // "ABC" selected inside other bytes, as the page's example has it.
+  Open(QByteArray("xxABCyy"), 0);
+  Active().SelectRange(2, 4);
+  QStringList labels, shown;
+  QString range;
+  Main->RunDialog = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<TfrmChecksums&>(d);
+    range = dlg.lblRange->text();
+    for (int i = 0; i < kChecksumKindCount; ++i) {
+      labels << ChecksumName(kAllChecksumKinds[i]);
+      shown << dlg.edtValues[i]->text();
+    }
+    return int(QDialog::Accepted);
+  };
+  Main->miEditChecksums->trigger();
+  EXPECT_EQ(range, QStringLiteral("Markierung: Position 3 bis 5 (3 Bytes)"));
+  EXPECT_EQ(labels, names);
+  EXPECT_EQ(shown, values);
+}
+
+// ---------------------------------------------------------------- files changed by other programs
+
+TEST_F(HelpInspector, TheQuestionsAboutChangedFilesAreQuotedOnThePages) {
+  const QString page = PlainText(PageText(QStringLiteral("dateiaenderungen.html")));
+  const QString messages = PlainText(PageText(QStringLiteral("meldungen.html")));
+  ASSERT_FALSE(page.isEmpty());
+  QStringList told;
+  // What the program said, with the file's name as the pages write it.
+  auto take = [&](const QString& path) {
+    for (const QString& line : Script.Log)
+      if (line.startsWith(QStringLiteral("yesno: ")) || line.startsWith(QStringLiteral("box: ")))
+        told << line.mid(line.indexOf(u'|') + 1).replace(path, QStringLiteral("…"));
+    Script.Log.clear();
+  };
+  const QString path = Dir.Write(QStringLiteral("protokoll.bin"), "abcd");
+  Script.OpenNames.push_back(path);
+  Main->acFileOpen->trigger();
+  TfrmDavAru* frm = Main->ActiveEditorWindow();
+  ASSERT_NE(frm, nullptr);
+  frm->FileWatch().SetDelays(600000, 600000);  // only the calls below report
+  Active().SetReadOnlyView(false);
+
+  auto behind = [&](const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+  };
+  behind("changed once");  // an unchanged document: asked to reload ("Nein")
+  frm->FileChangedOnDisk();
+  take(path);
+  Active().ChangeByte(0, 'a', 'A', QString());
+  behind("changed twice");  // a changed document: told
+  frm->FileChangedOnDisk();
+  take(path);
+  Main->acFileSave->trigger();  // saving over it: asked first ("Nein")
+  take(path);
+  ASSERT_TRUE(QFile::remove(path));
+  frm->FileChangedOnDisk();  // deleted
+  take(path);
+
+  ASSERT_EQ(told.size(), 4) << told.join(u'\n').toStdString();
+  for (const QString& t : told) {
+    EXPECT_TRUE(page.contains(t)) << t.toStdString();
+    EXPECT_TRUE(messages.contains(t)) << t.toStdString();
+  }
 }

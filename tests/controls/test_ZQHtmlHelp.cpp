@@ -103,7 +103,9 @@ TEST_F(HelpCollection, EveryPageAnswersExactlyOneHelpContext) {
     unsigned Context;
     const char* Page;
   } known[] = {{1, "index.html"}, {20, "tastatur.html"}, {30, "bearbeitungsmodi.html"}, {212, "gehezu.html"},
-               {311, "offsetformat.html"}, {330, "startliste.html"}, {610, "codetabellen.html"}};
+               {311, "offsetformat.html"}, {330, "startliste.html"}, {610, "codetabellen.html"},
+               {110, "dateiaenderungen.html"}, {230, "pruefsummen.html"}, {301, "zeichensatz_waehlen.html"},
+               {510, "dateninspektor.html"}};
   for (const auto& k : known)
     EXPECT_EQ(contexts.value(Page(QString::fromLatin1(k.Page))), QList<unsigned>{k.Context}) << k.Page;
 }
@@ -121,7 +123,15 @@ TEST_F(HelpCollection, PagesAreGermanAndCoverTheProgramsTopics) {
                             "Codepage 850", "Maskierzeichen", "-!10:0x|", "Präfix", "Nach Text suchen", "!10",
                             "0x1F", "Wählen Sie das Datenformat", "Hexadezimaler Text", "Dump von", "%P",
                             "Seitenfuss:", "Backup-Dateiendung", "BGColorChangedData", "DATEI_0", "Listendatei",
-                            "Letzte Ordner", "Alle anordnen", "Windows-Explorer öffnen", "Hilfedatei nicht gefunden."})
+                            "Letzte Ordner", "Alle anordnen", "Windows-Explorer öffnen", "Hilfedatei nicht gefunden.",
+                            // the character-set submenu, the data inspector, checksums, watched and dropped files
+                            "Unicode Big Endian", "EBCDIC Codepage 38", "ungerader Bytezahl", "Dateninspektor",
+                            "Big Endian (höchstwertiges Byte zuerst)", "ungültig", "DOS-Datum/Zeit", "[Dateninspektor]",
+                            "Prüfsummen ...", "SHA-256", "Alle kopieren", "Prüfsummen werden berechnet", "Neu laden?",
+                            "Trotzdem speichern?", "gelöscht oder umbenannt", "Dateien aus dem Dateimanager ablegen",
+                            // printing, the clipboard and the shell extension as they are on Linux
+                            "Drucken in Datei", "In PDF-Datei drucken", "Wenn Sie das Fenster schließen",
+                            "Mit ZQ HEXEditor öffnen", "Bitte ein Zeichen des ANSI-Zeichensatzes eingeben:"})
     EXPECT_TRUE(all.contains(QString::fromUtf8(topic))) << topic;
 }
 
