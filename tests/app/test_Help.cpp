@@ -17,7 +17,7 @@
 #include "app/untChecksums.h"
 #include "app/untFileWatch.h"
 #include "app/untGoto.h"
-#include "app/untInspector.h"
+#include "app/untDataDock.h"
 #include "controls/HTMLLabel.h"
 #include "controls/ZQHtmlHelp.h"
 #include "controls/untZQHTMLHelp.h"
