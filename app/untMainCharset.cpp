@@ -86,6 +86,9 @@ void TfrmMain::miCharsetClick(QAction* Sender) {
       c->SetUnicodeChars(false);
       // The 16-bit display leaves the unit at two bytes; byte-wise text edits byte by byte again.
       c->SetBytesPerUnit(1);
+      // The byte order belongs to the 16-bit entries: pasted Unicode text arrives low byte
+      // first again while an 8-bit set is shown.
+      c->SetUnicodeBigEndian(false);
     }
     c->SetTranslation(static_cast<TVXHTranslationKind>(item));
   } else {

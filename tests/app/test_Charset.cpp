@@ -113,6 +113,11 @@ TEST_F(Charset, EveryEntrySetsItsKindAndLeavingUnicodeEditsByteByByteAgain) {
   EXPECT_FALSE(ed.UnicodeChars());
   EXPECT_EQ(ed.Translation(), tkMac);
   EXPECT_EQ(ed.BytesPerUnit(), 1);
+  // Leaving big-endian Unicode for an 8-bit set takes the byte order back to low byte first.
+  Choose(QStringLiteral("Unicode Big Endian"));
+  Choose(QStringLiteral("Windows"));
+  EXPECT_FALSE(ed.UnicodeChars());
+  EXPECT_FALSE(ed.UnicodeBigEndian());
   EXPECT_TRUE(Script.Errors().isEmpty()) << Script.Errors().join(u'\n').toStdString();
 }
 
