@@ -252,3 +252,54 @@ TEST(SaveFaults, KilledInTheMiddle) {
   }
   RecordProperty("runs_with_a_stray_scratch_file", strayRuns);
 }
+
+// The settings file's half: rewrites the file named by ZQ_KILL_INI again and again, each time
+// whole with one of two texts, until the parent ends the process.
+TEST(SaveFaults, ChildWritingSettingsUntilKilled) {
+  const char* file = std::getenv("ZQ_KILL_INI");
+  const char* pipe = std::getenv("ZQ_KILL_PIPE");
+  if (!file || !pipe) GTEST_SKIP() << "runs only as the child of SettingsKilledInTheMiddle";
+  TIniFile ini(QString::fromLocal8Bit(file));
+  if (::write(std::atoi(pipe), "p", 1) != 1) std::_Exit(3);
+  for (int i = 0;; ++i) ini.WriteString("EDITOR", "Key", i % 2 ? QString(1500, u'a') : QString(2000, u'b'));
+}
+
+// A settings write killed at a random moment: the file holds one whole text or the other,
+// and the next write removes the scratch file that may be left.
+TEST(SaveFaults, SettingsKilledInTheMiddle) {
+  std::mt19937 rng(11);
+  for (int run = 0; run < 6; ++run) {
+    TempDir dir;
+    const QString file = dir.Write(QStringLiteral("zq.ini"), "[EDITOR]\nKey=start\n");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const QByteArray fileVar = "ZQ_KILL_INI=" + QFile::encodeName(file);
+    const QByteArray pipeVar = "ZQ_KILL_PIPE=" + QByteArray::number(fds[1]);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(fileVar.constData()));
+    env.push_back(const_cast<char*>(pipeVar.constData()));
+    env.push_back(nullptr);
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    char filter[] = "--gtest_filter=SaveFaults.ChildWritingSettingsUntilKilled";
+    char* argv[] = {const_cast<char*>(self.constData()), filter, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.constData(), nullptr, nullptr, argv, env.data()), 0);
+    ::close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    ::usleep(20000 + rng() % 80000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+
+    const QString value = TIniFile(file).ReadString("EDITOR", "Key", QString());
+    EXPECT_TRUE(value == "start" || value == QString(1500, u'a') || value == QString(2000, u'b'))
+        << "run " << run << ": a value of " << value.size() << " characters";
+    EXPECT_LE(Scratch(dir).size(), 1) << "run " << run;
+    TIniFile(file).WriteString("EDITOR", "Key", QStringLiteral("after"));
+    EXPECT_TRUE(Scratch(dir).isEmpty()) << "run " << run;
+    EXPECT_EQ(TIniFile(file).ReadString("EDITOR", "Key", QString()), QStringLiteral("after"));
+  }
+}
