@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   mime.setData(QString::fromLatin1(types[(knob >> 4) % 5]), block);
   if (knob & 0x40) mime.setData(QStringLiteral("text/plain"), block.left(block.size() / 2));
   SetFormatDialogRunner([accept = bool(knob & 0x20)](QDialog&) { return accept ? QDialog::Accepted : QDialog::Rejected; });
-  TVXHexEditorEx ed;
+  // One editor for the whole run (building a widget costs more than the paste); every
+  // input starts it afresh from the same document.
+  static TVXHexEditorEx& ed = *new TVXHexEditorEx;
   TMemoryStream doc;
   doc.WriteBuffer("0123456789", 10);
   ed.LoadFromStream(doc);
