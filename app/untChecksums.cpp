@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/untFindDialog.h"
+#include "app/untProgress.h"
 #include "hexeditor/VXHexEditor.h"
 #include "platform/Dialogs.h"
 
@@ -42,17 +43,8 @@ bool ComputeEditorChecksums(TCustomVXHexEditor& Editor, int Start, int Count, TC
   const bool withDialog = Count >= Threshold;
   QPointer<QProgressDialog> dlg;
   if (withDialog) {
-    dlg = new QProgressDialog(QStringLiteral("Prüfsummen werden berechnet ..."), QStringLiteral("Abbrechen"), 0,
-                              100, &Editor);
-    dlg->setObjectName(kProgressName);
-    dlg->setWindowTitle(QApplication::applicationDisplayName());
-    dlg->setWindowModality(Qt::ApplicationModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg = ShowProgressDialog(QStringLiteral("Prüfsummen werden berechnet ..."), kProgressName, &Editor);
     dlg->setValue(0);
-    dlg->show();
   }
   bool changed = false;
   QElapsedTimer sinceEvents;

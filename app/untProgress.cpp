@@ -25,6 +25,19 @@ QString caption(TVXHProgressKind kind, const QString& name) {
 
 }  // namespace
 
+QProgressDialog* ShowProgressDialog(const QString& text, const QString& objectName, QWidget* parent) {
+  auto* dlg = new QProgressDialog(text, QStringLiteral("Abbrechen"), 0, 100, parent);
+  dlg->setObjectName(objectName);
+  dlg->setWindowTitle(QApplication::applicationDisplayName());
+  dlg->setWindowModality(Qt::ApplicationModal);
+  dlg->setMinimumDuration(0);
+  dlg->setAutoClose(false);
+  dlg->setAutoReset(false);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->show();
+  return dlg;
+}
+
 void AttachProgress(TCustomVXHexEditor& editor, int64_t threshold) {
   auto state = std::make_shared<TProgressState>();
   TCustomVXHexEditor* ed = &editor;
@@ -35,16 +48,7 @@ void AttachProgress(TCustomVXHexEditor& editor, int64_t threshold) {
       if (percent >= 100) return;  // one chunk: nothing to wait for
       const int64_t size = kind == pkLoad ? QFileInfo(name).size() : ed->DataSize();
       if (size < threshold) return;
-      auto* dlg = new QProgressDialog(caption(kind, name), QStringLiteral("Abbrechen"), 0, 100, ed);
-      dlg->setObjectName(kDialogName);
-      dlg->setWindowTitle(QApplication::applicationDisplayName());
-      dlg->setWindowModality(Qt::ApplicationModal);
-      dlg->setMinimumDuration(0);
-      dlg->setAutoClose(false);
-      dlg->setAutoReset(false);
-      dlg->setAttribute(Qt::WA_DeleteOnClose);
-      state->Dialog = dlg;
-      dlg->show();
+      state->Dialog = ShowProgressDialog(caption(kind, name), kDialogName, ed);
     }
     QProgressDialog* dlg = state->Dialog;
     dlg->setValue(percent);

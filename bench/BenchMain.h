@@ -6,8 +6,20 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/resource.h>
+
+// Bytes that neither compress nor repeat, the same for the same seed (a linear congruential
+// generator's high bytes).
+inline void FillPseudoRandom(void* data, size_t size, uint32_t seed) {
+  auto* p = static_cast<uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    p[i] = static_cast<uint8_t>(seed >> 24);
+  }
+}
 
 inline long PeakResidentKiB() {
   rusage ru {};

@@ -24,11 +24,7 @@ TCustomVXHexEditor& Editor() {
     auto* e = new TCustomVXHexEditor;
     TMemoryStream s;
     s.SetSize(kSize);
-    uint32_t x = 11;
-    for (int i = 0; i < kSize; ++i) {
-      x = x * 1664525u + 1013904223u;
-      s.Memory()[i] = static_cast<uint8_t>(x >> 24);
-    }
+    FillPseudoRandom(s.Memory(), kSize, 11);
     e->LoadFromStream(s);
     return e;
   }();

@@ -23,8 +23,7 @@ const QString& TestFile() {
     QFile f(p);
     if (f.size() != kSize && f.open(QIODevice::WriteOnly)) {
       QByteArray block(1 << 20, Qt::Uninitialized);
-      uint32_t x = 1;
-      for (char& c : block) { x = x * 1664525u + 1013904223u; c = char(x >> 24); }
+      FillPseudoRandom(block.data(), block.size(), 1);
       for (int64_t i = 0; i < kSize; i += block.size()) f.write(block);
     }
     return p;

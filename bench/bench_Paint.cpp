@@ -22,8 +22,7 @@ struct TEditorSetup {
     Editor.SetBytesPerRow(48);  // wide enough for the grid to fill the window
     Editor.SetShowRuler(true);
     QByteArray bytes(1 << 20, Qt::Uninitialized);
-    uint32_t x = 7;
-    for (char& c : bytes) { x = x * 1664525u + 1013904223u; c = char(x >> 24); }
+    FillPseudoRandom(bytes.data(), bytes.size(), 7);
     TMemoryStream s;
     s.WriteBuffer(bytes.constData(), bytes.size());
     Editor.LoadFromStream(s);

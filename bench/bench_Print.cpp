@@ -34,11 +34,7 @@ TVXHexEditorEx& Editor(int size) {
     auto* ed = new TVXHexEditorEx;
     ed->resize(800, 600);
     QByteArray bytes(n, Qt::Uninitialized);
-    uint32_t x = 7;
-    for (char& c : bytes) {
-      x = x * 1664525u + 1013904223u;
-      c = char(x >> 24);
-    }
+    FillPseudoRandom(bytes.data(), bytes.size(), 7);
     TMemoryStream s;
     s.WriteBuffer(bytes.constData(), bytes.size());
     bytes.clear();

@@ -15,6 +15,8 @@ bool IsExecutableFile(const std::string& path);
 bool ReadFile(const std::string& path, std::string& text);
 // Creates the folder and the missing folders above it.
 bool MakeFolders(const std::string& path, mode_t mode);
+// Writes all of text to fd, going on after interrupted and partial writes.
+bool WriteAll(int fd, const std::string& text);
 // Replaces the file in one step: a new file beside it, flushed, given the mode, renamed over it.
 bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode);
 

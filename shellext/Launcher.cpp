@@ -93,14 +93,7 @@ std::string writeList(const std::vector<std::string>& files) {
   name = buf.data();
   std::string text;
   for (const std::string& f : files) text += f + '\n';
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = WriteAll(fd, text);
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(name.c_str());

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/TempDir.h"
 #include "hexeditor/VXHExceptions.h"
@@ -48,6 +49,32 @@ void WithFileSizeLimit(rlim_t limit, F&& fn) {
   fn();
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
+}
+
+// Starts this test program again to run only the test `childTest`, with `fileVar` and
+// ZQ_KILL_PIPE (the write end of a pipe) in its environment; returns the child and the
+// pipe's read end, or -1 when the child could not be started.
+pid_t SpawnChild(const char* childTest, const QByteArray& fileVar, int& readFd) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const QByteArray pipeVar = "ZQ_KILL_PIPE=" + QByteArray::number(fds[1]);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(fileVar.constData()));
+  env.push_back(const_cast<char*>(pipeVar.constData()));
+  env.push_back(nullptr);
+  const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+  QByteArray filter = QByteArray("--gtest_filter=SaveFaults.") + childTest;
+  char* argv[] = {const_cast<char*>(self.constData()), filter.data(), nullptr};
+  pid_t child = 0;
+  const bool started = ::posix_spawn(&child, self.constData(), nullptr, nullptr, argv, env.data()) == 0;
+  ::close(fds[1]);
+  if (!started) {
+    ::close(fds[0]);
+    return -1;
+  }
+  readFd = fds[0];
+  return child;
 }
 
 // A document loaded from `old.bin` whose bytes are then replaced by `fresh` bytes.
@@ -209,31 +236,19 @@ TEST(SaveFaults, KilledInTheMiddle) {
     const QByteArray old = TempDir::Pattern(8 << 20, 5);
     const QString file = dir.Write(QStringLiteral("doc.bin"), old);
     const QByteArray fresh = TempDir::Pattern(static_cast<int>(old.size()), 99);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const QByteArray fileVar = "ZQ_KILL_SAVE=" + QFile::encodeName(file);
-    const QByteArray pipeVar = "ZQ_KILL_PIPE=" + QByteArray::number(fds[1]);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(const_cast<char*>(fileVar.constData()));
-    env.push_back(const_cast<char*>(pipeVar.constData()));
-    env.push_back(nullptr);
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    char filter[] = "--gtest_filter=SaveFaults.ChildSavingUntilKilled";
-    char* argv[] = {const_cast<char*>(self.constData()), filter, nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.constData(), nullptr, nullptr, argv, env.data()), 0);
-    ::close(fds[1]);
+    int readFd = -1;
+    const pid_t child = SpawnChild("ChildSavingUntilKilled", "ZQ_KILL_SAVE=" + QFile::encodeName(file), readFd);
+    ASSERT_GT(child, 0);
     // Kill after a random number of steps: anywhere from before the first byte to after the end.
     const int steps = static_cast<int>(rng() % 110);
     int seen = 0;
     char c = 0;
-    while (seen < steps && ::read(fds[0], &c, 1) == 1 && c == 'p') ++seen;
+    while (seen < steps && ::read(readFd, &c, 1) == 1 && c == 'p') ++seen;
     ::usleep(rng() % 3000);  // into the writing between two steps, or the final renames
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(fds[0]);
+    ::close(readFd);
 
     const QByteArray now = TempDir::Read(file);
     EXPECT_TRUE(now == old || now == fresh) << "run " << run << ": the file is neither the old nor the new one";
@@ -271,28 +286,16 @@ TEST(SaveFaults, SettingsKilledInTheMiddle) {
   for (int run = 0; run < 6; ++run) {
     TempDir dir;
     const QString file = dir.Write(QStringLiteral("zq.ini"), "[EDITOR]\nKey=start\n");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const QByteArray fileVar = "ZQ_KILL_INI=" + QFile::encodeName(file);
-    const QByteArray pipeVar = "ZQ_KILL_PIPE=" + QByteArray::number(fds[1]);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(const_cast<char*>(fileVar.constData()));
-    env.push_back(const_cast<char*>(pipeVar.constData()));
-    env.push_back(nullptr);
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    char filter[] = "--gtest_filter=SaveFaults.ChildWritingSettingsUntilKilled";
-    char* argv[] = {const_cast<char*>(self.constData()), filter, nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.constData(), nullptr, nullptr, argv, env.data()), 0);
-    ::close(fds[1]);
+    int readFd = -1;
+    const pid_t child = SpawnChild("ChildWritingSettingsUntilKilled", "ZQ_KILL_INI=" + QFile::encodeName(file), readFd);
+    ASSERT_GT(child, 0);
     char c = 0;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    ASSERT_EQ(::read(readFd, &c, 1), 1);
     ::usleep(20000 + rng() % 80000);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(fds[0]);
+    ::close(readFd);
 
     const QString value = TIniFile(file).ReadString("EDITOR", "Key", QString());
     EXPECT_TRUE(value == "start" || value == QString(1500, u'a') || value == QString(2000, u'b'))
