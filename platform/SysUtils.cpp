@@ -149,20 +149,9 @@ QString ExpandFileName(const QString& path) { return QFileInfo(path).absoluteFil
 
 // The install layout, as the build was configured for it; relative folders are below the
 // install prefix, which follows from where the executable is.
-#ifndef ZQ_INSTALL_PREFIX
-#define ZQ_INSTALL_PREFIX "/usr/local"
-#endif
-#ifndef ZQ_INSTALL_BINDIR
-#define ZQ_INSTALL_BINDIR "bin"
-#endif
-#ifndef ZQ_INSTALL_LIBDIR
-#define ZQ_INSTALL_LIBDIR "lib"
-#endif
-#ifndef ZQ_INSTALL_DATADIR
-#define ZQ_INSTALL_DATADIR "share"
-#endif
-#ifndef ZQ_PACKAGE_FOLDER
-#define ZQ_PACKAGE_FOLDER "zqhexeditor"
+#if !defined(ZQ_INSTALL_PREFIX) || !defined(ZQ_INSTALL_BINDIR) || !defined(ZQ_INSTALL_LIBDIR) || \
+     !defined(ZQ_INSTALL_DATADIR) || !defined(ZQ_PACKAGE_FOLDER)
+#error "the install layout comes from packaging/Layout.cmake"
 #endif
 
 namespace {
