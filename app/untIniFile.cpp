@@ -140,6 +140,30 @@ namespace {
 const QString kInspectorSection = QStringLiteral("Dateninspektor");
 const QString kInspectorVisible = QStringLiteral("Sichtbar");
 const QString kInspectorBigEndian = QStringLiteral("BigEndian");
+const QString kInspectorSide = QStringLiteral("Seite");
+const QString kInspectorFloating = QStringLiteral("Schwebend");
+const QString kInspectorWidth = QStringLiteral("Breite");
+const QString kInspectorPosition = QStringLiteral("Position");
+const QString kLeft = QStringLiteral("Links");
+const QString kRight = QStringLiteral("Rechts");
+constexpr int kMinDockWidth = 50;
+constexpr int kMaxDockWidth = 10000;
+constexpr int kMaxCoordinate = 100000;
+
+// "x,y,Breite,Höhe" with a size of at least 1 × 1 and coordinates a screen can have; anything
+// else is no geometry at all.
+QRect ParseGeometry(const QString& text) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != 4) return QRect();
+  int v[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    v[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok || v[i] < -kMaxCoordinate || v[i] > kMaxCoordinate) return QRect();
+  }
+  if (v[2] < 1 || v[3] < 1) return QRect();
+  return QRect(v[0], v[1], v[2], v[3]);
+}
 }  // namespace
 
 void ReadInspectorSettings(const QString& path) {
@@ -147,12 +171,24 @@ void ReadInspectorSettings(const QString& path) {
   const TInspectorOptions defaults;
   InspectorOptions.Visible = ini.ReadBool(kInspectorSection, kInspectorVisible, defaults.Visible);
   InspectorOptions.BigEndian = ini.ReadBool(kInspectorSection, kInspectorBigEndian, defaults.BigEndian);
+  const QString side = ini.ReadString(kInspectorSection, kInspectorSide, QString());
+  InspectorOptions.LeftSide = side.compare(kLeft, Qt::CaseInsensitive) == 0;
+  InspectorOptions.Floating = ini.ReadBool(kInspectorSection, kInspectorFloating, defaults.Floating);
+  const int width = ini.ReadInteger(kInspectorSection, kInspectorWidth, defaults.Width);
+  InspectorOptions.Width = width >= kMinDockWidth && width <= kMaxDockWidth ? width : defaults.Width;
+  InspectorOptions.FloatingGeometry = ParseGeometry(ini.ReadString(kInspectorSection, kInspectorPosition, QString()));
 }
 
 void WriteInspectorSettings(const QString& path) {
   TIniFile ini(path);
   ini.WriteBool(kInspectorSection, kInspectorVisible, InspectorOptions.Visible);
   ini.WriteBool(kInspectorSection, kInspectorBigEndian, InspectorOptions.BigEndian);
+  ini.WriteString(kInspectorSection, kInspectorSide, InspectorOptions.LeftSide ? kLeft : kRight);
+  ini.WriteBool(kInspectorSection, kInspectorFloating, InspectorOptions.Floating);
+  ini.WriteInteger(kInspectorSection, kInspectorWidth, InspectorOptions.Width);
+  const QRect& g = InspectorOptions.FloatingGeometry;
+  ini.WriteString(kInspectorSection, kInspectorPosition,
+                  g.isEmpty() ? QString() : QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
 }
 
 QString SettingsFilePath(const QString& executablePath) {

@@ -1,6 +1,7 @@
 // The application's editor settings and the settings file that holds them.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ void SetDefaultSettings();
 struct TInspectorOptions {
   bool Visible = false;
   bool BigEndian = false;
+  bool LeftSide = false;  // "Seite": "Links" or "Rechts"
+  bool Floating = false;
+  int Width = 0;          // docked width in pixels; 0 leaves it to the window
+  QRect FloatingGeometry;  // "Position" "x,y,Breite,Höhe"; empty when never floated
 };
 
 extern TInspectorOptions InspectorOptions;

@@ -2,10 +2,12 @@
 // data inspector dock with its switch in "&Fenster".
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 
 #include "app/untHexFrm.h"
 #include "app/untIniFile.h"
@@ -117,11 +119,31 @@ void TfrmMain::UpdateCharsetCommands() {
 void TfrmMain::LoadInspectorState() {
   ReadInspectorSettings(IniFileName);
   frmInspector->cbBigEndian->setChecked(InspectorOptions.BigEndian);
-  frmInspector->setVisible(InspectorOptions.Visible);
+  const TInspectorOptions& o = InspectorOptions;
+  if (o.LeftSide) addDockWidget(Qt::LeftDockWidgetArea, frmInspector);
+  if (o.Floating) {
+    frmInspector->setFloating(true);
+    // A place that no screen shows any more (another monitor set-up) is left to the window system.
+    const QRect& g = o.FloatingGeometry;
+    const QScreen* screen = g.isEmpty() ? nullptr : QGuiApplication::screenAt(g.center());
+    if (screen) frmInspector->setGeometry(g);
+  } else if (o.Width > 0) {
+    resizeDocks({frmInspector}, {o.Width}, Qt::Horizontal);
+  }
+  frmInspector->setVisible(o.Visible);
 }
 
 void TfrmMain::SaveInspectorState() {
   InspectorOptions.Visible = !frmInspector->isHidden();
   InspectorOptions.BigEndian = frmInspector->cbBigEndian->isChecked();
+  InspectorOptions.LeftSide = dockWidgetArea(frmInspector) == Qt::LeftDockWidgetArea;
+  InspectorOptions.Floating = frmInspector->isFloating();
+  // Sizes are only known for a dock that has been shown; otherwise the stored ones stay.
+  if (!frmInspector->isHidden()) {
+    if (frmInspector->isFloating())
+      InspectorOptions.FloatingGeometry = frmInspector->geometry();
+    else
+      InspectorOptions.Width = frmInspector->width();
+  }
   WriteInspectorSettings(IniFileName);
 }

@@ -82,7 +82,7 @@ TEST_F(Inspector, ItsStateLivesInItsOwnSectionOfTheSettingsFile) {
   file.ReadSection(QStringLiteral("EDITOR"), editor);
   file.ReadSectionValues(QStringLiteral("Dateninspektor"), own);
   EXPECT_EQ(editor.size(), 30);  // the editor's keys are the thirty they always were
-  EXPECT_EQ(own, QStringList({QStringLiteral("Sichtbar=1"), QStringLiteral("BigEndian=1")}));
+  EXPECT_EQ(own.mid(0, 2), QStringList({QStringLiteral("Sichtbar=1"), QStringLiteral("BigEndian=1")}));
 
   Main = std::make_unique<TfrmMain>(ini);
   Main->show();
@@ -91,7 +91,79 @@ TEST_F(Inspector, ItsStateLivesInItsOwnSectionOfTheSettingsFile) {
   Main->miWindowInspector->trigger();
   Main->close();
   TIniFile(ini).ReadSectionValues(QStringLiteral("Dateninspektor"), own);
-  EXPECT_EQ(own, QStringList({QStringLiteral("Sichtbar=0"), QStringLiteral("BigEndian=1")}));
+  EXPECT_EQ(own.mid(0, 2), QStringList({QStringLiteral("Sichtbar=0"), QStringLiteral("BigEndian=1")}));
+}
+
+// Where the dock was: its side and width, or floating with its place, come back at the next start.
+TEST_F(Inspector, ItsSideWidthAndFloatingPlaceSurviveARestart) {
+  const QString ini = Dir.Path(QStringLiteral("test.ini"));
+  auto restart = [&] {
+    Main->close();
+    Main = std::make_unique<TfrmMain>(ini);
+    Main->resize(900, 700);
+    Main->show();
+    QCoreApplication::processEvents();
+  };
+  auto value = [&](const char* key) { return TIniFile(ini).ReadString(QStringLiteral("Dateninspektor"), key, "?"); };
+
+  Main->miWindowInspector->trigger();
+  Main->addDockWidget(Qt::LeftDockWidgetArea, &Dock());
+  Main->resizeDocks({&Dock()}, {333}, Qt::Horizontal);
+  QCoreApplication::processEvents();
+  const int width = Dock().width();
+  restart();
+  EXPECT_EQ(value("Seite"), QStringLiteral("Links"));
+  EXPECT_EQ(value("Breite"), QString::number(width));
+  EXPECT_EQ(Main->dockWidgetArea(&Dock()), Qt::LeftDockWidgetArea);
+  EXPECT_FALSE(Dock().isFloating());
+  EXPECT_EQ(Dock().width(), width);
+
+  Dock().setFloating(true);
+  Dock().setGeometry(40, 50, 260, 400);
+  QCoreApplication::processEvents();
+  const QRect place = Dock().geometry();
+  restart();
+  EXPECT_EQ(value("Schwebend"), QStringLiteral("1"));
+  EXPECT_TRUE(Dock().isFloating());
+  EXPECT_EQ(Dock().geometry(), place);
+  EXPECT_FALSE(Dock().isHidden());
+}
+
+// Values no window can use give the defaults: the right side, docked, the window's own width.
+TEST_F(Inspector, SettingsItCannotUseGiveTheDefaults) {
+  const QString ini = Dir.Path(QStringLiteral("test.ini"));
+  struct TCase {
+    const char* Side;
+    const char* Width;
+    const char* Floating;
+    const char* Position;
+  } cases[] = {
+      {"oben", "-5", "0", ""},
+      {"", "99999999", "1", "10,10,0,0"},
+      {"Rechts", "abc", "1", "1,2,3"},
+      {"RECHTS", "20", "1", "-999999,5,100,100"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Side);
+    Main.reset();
+    {
+      TIniFile f(ini);
+      f.WriteString("Dateninspektor", "Sichtbar", "1");
+      f.WriteString("Dateninspektor", "Seite", c.Side);
+      f.WriteString("Dateninspektor", "Breite", c.Width);
+      f.WriteString("Dateninspektor", "Schwebend", c.Floating);
+      f.WriteString("Dateninspektor", "Position", c.Position);
+    }
+    ReadInspectorSettings(ini);
+    EXPECT_FALSE(InspectorOptions.LeftSide);
+    EXPECT_EQ(InspectorOptions.Width, 0);
+    EXPECT_TRUE(InspectorOptions.FloatingGeometry.isNull());
+    Main = std::make_unique<TfrmMain>(ini);
+    Main->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->dockWidgetArea(&Dock()), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(Dock().isHidden());
+  }
 }
 
 TEST_F(Inspector, ValuesFollowTheCaretThroughTheCoalescedNotification) {
