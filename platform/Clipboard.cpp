@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
@@ -14,6 +16,9 @@
 #include <array>
 #include <cstring>
 #include <cstdlib>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -638,16 +643,51 @@ void SetClipboardService(TClipboardService* Service) { gClipboard = Service; }
 
 namespace {
 QTemporaryDir* gExchangeFolder = nullptr;
+int gExchangeLock = -1;
+const QString kExchangePrefix = QStringLiteral("zqhexeditor-");
+// The program that made the folder holds a lock on this file in it for as long as it runs.
+const QString kInUseName = QStringLiteral(".in-use");
+// A folder is at least this old before it counts as abandoned: its maker may be between
+// making it and taking the lock.
+constexpr int kAbandonedAfterSeconds = 60;
+
 void RemoveExchangeFolder() {
   delete gExchangeFolder;
   gExchangeFolder = nullptr;
+  if (gExchangeLock >= 0) ::close(gExchangeLock);
+  gExchangeLock = -1;
 }
 }  // namespace
+
+void RemoveAbandonedExchangeFolders(const QString& Base) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QFileInfoList entries = QDir(Base).entryInfoList({kExchangePrefix + QStringLiteral("??????")},
+                                                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& fi : entries) {
+    // Only real folders of this user: never a link, never somebody else's.
+    if (fi.isSymLink() || fi.ownerId() != ::geteuid()) continue;
+    if (gExchangeFolder && fi.absoluteFilePath() == QFileInfo(gExchangeFolder->path()).absoluteFilePath()) continue;
+    if (fi.lastModified().toUTC().secsTo(now) < kAbandonedAfterSeconds) continue;
+    const QByteArray lockPath = QFile::encodeName(fi.absoluteFilePath() + u'/' + kInUseName);
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No lock file, or one nobody holds: the program that made the folder has ended.
+    const bool abandoned = fd < 0 ? errno == ENOENT : ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) QDir(fi.absoluteFilePath()).removeRecursively();
+    if (fd >= 0) ::close(fd);
+  }
+}
 
 QString PrivateExchangeFolder() {
   if (!gExchangeFolder) {
     // mkdtemp: a name nobody can predict, a folder only this user can enter.
-    gExchangeFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zqhexeditor-XXXXXX"));
+    gExchangeFolder = new QTemporaryDir(QDir::tempPath() + u'/' + kExchangePrefix + QStringLiteral("XXXXXX"));
+    if (gExchangeFolder->isValid()) {
+      const QByteArray lockPath = QFile::encodeName(gExchangeFolder->filePath(kInUseName));
+      gExchangeLock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (gExchangeLock >= 0) ::flock(gExchangeLock, LOCK_EX);
+    }
+    // What a killed or crashed run left behind goes now.
+    RemoveAbandonedExchangeFolders(QDir::tempPath());
     if (QCoreApplication::instance()) qAddPostRoutine(RemoveExchangeFolder);
   }
   return gExchangeFolder->isValid() ? gExchangeFolder->path() : QString();

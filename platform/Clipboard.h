@@ -295,3 +295,6 @@ inline HRESULT DoDragDrop(const std::shared_ptr<IDataObject>& Data, IDropSource&
 // The folder (readable by this user alone, removed when the program ends) that holds the
 // files handed to other programs by drag and drop. Created on first use.
 QString PrivateExchangeFolder();
+// Removes the exchange folders in Base that a program killed or crashed before it could
+// remove its own left behind (done when this program makes its folder).
+void RemoveAbandonedExchangeFolders(const QString& Base);

@@ -7,7 +7,14 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/TempDir.h"
 #include "platform/Clipboard.h"
+
+#include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +218,52 @@ TEST(ClipFormats, VirtualFileBecomesARealFileForADrag) {
   // Without the offer the same object names no file.
   TDataObjectMime plain(data);
   EXPECT_FALSE(plain.hasUrls());
+}
+
+// Exchange folders of programs that ended without removing them go; folders in use, fresh
+// ones, links and other things of the same name stay.
+TEST(ClipFormats, AbandonedExchangeFoldersAreRemoved) {
+  TempDir base;
+  const auto age = [](const QString& path, int seconds) {
+    const struct timeval t[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), t), 0);
+  };
+  const auto folder = [&](const char* name, bool lockFile, int seconds) {
+    const QString path = base.Path(QString::fromLatin1(name));
+    EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/drag-abcdef")));
+    QFile dump(path + QStringLiteral("/drag-abcdef/Dump von a.bin"));
+    EXPECT_TRUE(dump.open(QIODevice::WriteOnly));
+    if (lockFile) QFile(path + QStringLiteral("/.in-use")).open(QIODevice::WriteOnly);
+    age(path, seconds);
+    return path;
+  };
+  const QString abandoned = folder("zqhexeditor-aaaaaa", true, 3600);
+  const QString withoutLock = folder("zqhexeditor-bbbbbb", false, 120);
+  const QString inUse = folder("zqhexeditor-cccccc", true, 3600);
+  const QString fresh = folder("zqhexeditor-dddddd", true, 5);
+  const QString otherName = folder("zqhexeditor-eeee", true, 3600);
+  const QString target = folder("elsewhere", true, 3600);
+  ASSERT_TRUE(QFile::link(target, base.Path(QStringLiteral("zqhexeditor-ffffff"))));
+  base.Write(QStringLiteral("zqhexeditor-gggggg"), "a file");
+  const int held = ::open(QFile::encodeName(inUse + QStringLiteral("/.in-use")).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+
+  RemoveAbandonedExchangeFolders(base.Path(QString()));
+  ::close(held);
+  EXPECT_FALSE(QFileInfo::exists(abandoned));
+  EXPECT_FALSE(QFileInfo::exists(withoutLock));
+  for (const QString& stays : {inUse, fresh, otherName, target})
+    EXPECT_TRUE(QFileInfo::exists(stays + QStringLiteral("/drag-abcdef/Dump von a.bin"))) << stays.toStdString();
+  EXPECT_TRUE(QFileInfo(base.Path(QStringLiteral("zqhexeditor-ffffff"))).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(base.Path(QStringLiteral("zqhexeditor-gggggg"))));
+
+  // The folder of a running program is in use by its lock, however old it is.
+  const QString own = PrivateExchangeFolder();
+  ASSERT_FALSE(own.isEmpty());
+  age(own, 3600);
+  RemoveAbandonedExchangeFolders(QFileInfo(own).absolutePath());
+  EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/.in-use")));
 }
 
 TEST(ClipFormats, OleErrorsCarryTheirCode) {
