@@ -19,6 +19,12 @@
 
 namespace {
 QByteArray native(const QString& n) { return QFile::encodeName(n); }
+
+[[noreturn]] void RaiseCreateError(const QString& target, int err) {
+  SetLastError(err);
+  throw EFCreateError(Format(QStringLiteral("Kann Datei %s nicht erstellen.\r\n(%s.)"), {target, SysErrorMessage(err)}));
+}
+
 const QString kReadError = QStringLiteral("Stream-Lesefehler");
 const QString kWriteError = QStringLiteral("Stream-Schreibfehler");
 }  // namespace
@@ -159,10 +165,8 @@ TFileStream::TFileStream(const QString& fileName, TMode mode) : FFileName(fileNa
   }
   if (FHandle < 0) {
     const int err = errno;
+    if (mode == fmCreate) RaiseCreateError(fileName, err);
     SetLastError(err);
-    if (mode == fmCreate)
-      throw EFCreateError(Format(QStringLiteral("Kann Datei %s nicht erstellen.\r\n(%s.)"),
-                                 {fileName, SysErrorMessage(err)}));
     throw EFOpenError(Format(QStringLiteral("Kann Datei nicht öffnen: %s.\r\n(%s.)"),
                              {fileName, SysErrorMessage(err)}));
   }
@@ -267,15 +271,19 @@ TReplacingFileStream::TReplacingFileStream(const QString& target) : FTarget(targ
   // Replace what a link points to, not the link itself.
   const QFileInfo info(target);
   if (info.isSymLink() && info.exists()) FTarget = info.canonicalFilePath();
+  // A file that may not be written (write-protected, a running program) is not replaced
+  // either, though the folder would let a new file take its place.
+  // (Opened rather than asked with access(), which grants root everything and knows nothing
+  // of running programs.)
+  const int probe = ::open(native(FTarget).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int probeErr = errno;
+  if (probe >= 0) ::close(probe);
+  if (probe < 0 && (probeErr == EACCES || probeErr == EPERM || probeErr == ETXTBSY || probeErr == EROFS))
+    RaiseCreateError(target, probeErr);
   RemoveStrayScratchFiles(FTarget);
   QByteArray templ = scratchTemplate(FTarget);
   FHandle = ::mkstemp(templ.data());
-  if (FHandle < 0) {
-    const int err = errno;
-    SetLastError(err);
-    throw EFCreateError(Format(QStringLiteral("Kann Datei %s nicht erstellen.\r\n(%s.)"),
-                               {target, SysErrorMessage(err)}));
-  }
+  if (FHandle < 0) RaiseCreateError(target, errno);
   ::fcntl(FHandle, F_SETFD, FD_CLOEXEC);
   ::flock(FHandle, LOCK_EX | LOCK_NB);  // ours until it is renamed or removed
   FFileName = QFile::decodeName(templ);
@@ -406,11 +414,9 @@ void TReplacingFileStream::Commit(const QString& backupName) {
   }
   if (::rename(native(FFileName).constData(), native(FTarget).constData()) != 0) {
     const int err = errno;
-    SetLastError(err);
     ::unlink(native(FFileName).constData());
     FCommitted = true;
-    throw EFCreateError(Format(QStringLiteral("Kann Datei %s nicht erstellen.\r\n(%s.)"),
-                               {FTarget, SysErrorMessage(err)}));
+    RaiseCreateError(FTarget, err);
   }
   FCommitted = true;
 }

@@ -177,6 +177,27 @@ TEST(SaveFaults, ALinkedTargetStaysALink) {
   EXPECT_EQ(Files(doc.Dir), (QStringList{QStringLiteral("link.bin"), QStringLiteral("old.bin")}));
 }
 
+// Saving under another name onto a file that may not be written (write-protected, or for
+// root the running test program) is refused, though the folder would take a new file.
+TEST(SaveFaults, AWriteProtectedTargetIsNotReplaced) {
+  TChangedDocument doc;
+  const QString target = doc.Dir.UnwritableFile();
+  if (target.isEmpty()) GTEST_SKIP() << "no file here can be made unwritable";
+  const QByteArray before = TempDir::Read(target);
+  try {
+    doc.Editor.SaveToFile(target, true);
+    FAIL() << "replaced a write-protected file";
+  } catch (const EFCreateError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Kann Datei ") + target + QStringLiteral(" nicht erstellen.")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(TempDir::Read(target), before);
+  EXPECT_TRUE(doc.Editor.Modified());
+  EXPECT_EQ(doc.Editor.FileName(), doc.File);
+  EXPECT_TRUE(Scratch(doc.Dir).isEmpty());
+  EXPECT_TRUE(QDir(QFileInfo(target).path()).entryList({QStringLiteral("*.zqtmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // A backup that is write-protected is still replaced: the save goes on and the backup holds
 // the file as it was before this save.
 TEST(SaveFaults, AWriteProtectedBackupIsReplaced) {
