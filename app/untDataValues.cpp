@@ -215,6 +215,11 @@ char32_t ParseCodePoint(const QString& Text) {
   bool ok = u >= 0 && !hex.isEmpty() && hex.size() <= 6 && before.toUcs4().size() <= 1;
   uint cp = ok ? hex.toUInt(&ok, 16) : 0;
   if (!ok) Fail(QStringLiteral("Bitte genau ein Zeichen oder seine Nummer als U+XXXX eingeben."));
+  // A character changed in front of the number it was shown with (or the other way round):
+  // which one was meant is not known, so neither is written.
+  if (!before.isEmpty() && before.toUcs4().first() != cp)
+    Fail(QStringLiteral("\"%1\" und U+%2 sind verschiedene Zeichen. Bitte nur das Zeichen oder seine Nummer eingeben.")
+             .arg(before, QStringLiteral("%1").arg(cp, 4, 16, QLatin1Char('0')).toUpper()));
   return cp;
 }
 

@@ -114,9 +114,15 @@ TEST(InspectorValues, BytesAreShownAsEveryKindOfValue) {
       {ifDosDateTime, "00000000", Little(), "ungültig"},
       {ifDosDateTime, "0000a159", Little(), "ungültig"},  // month 13
   };
-  for (const TShowCase& c : cases)
-    EXPECT_EQ(Show(c.Field, Hex(c.Bytes), c.Settings), QString::fromUtf8(c.Expected))
+  for (const TShowCase& c : cases) {
+    const QString shown = QString::fromUtf8(c.Expected);
+    EXPECT_EQ(Show(c.Field, Hex(c.Bytes), c.Settings), shown)
         << Name(c.Field) << " of " << c.Bytes << (c.Settings.BigEndian ? " big endian" : "");
+    // A character as shown, with its number, reads back as the bytes it came from.
+    if ((c.Field == ifCharacter || c.Field == ifUtf8 || c.Field == ifUtf16) && shown.contains(QStringLiteral(" U+")))
+      EXPECT_TRUE(Hex(c.Bytes).startsWith(InspectorValueBytes(c.Field, shown, c.Settings)))
+          << Name(c.Field) << " \"" << c.Expected << "\"";
+  }
 }
 
 TEST(InspectorValues, AValueThatRunsPastTheEndShowsADash) {
@@ -211,6 +217,10 @@ TEST(InspectorValues, BadEntriesGetAGermanMessage) {
       {ifBinary, "102", Little(), "\"102\" ist keine gültige Binärzahl (bis zu acht Ziffern 0 und 1)."},
       {ifOctal, "400", Little(), "\"400\" ist keine gültige Oktalzahl für ein Byte (0 bis 377)."},
       {ifCharacter, "AB", Charset(tkAsIs), "Bitte genau ein Zeichen oder seine Nummer als U+XXXX eingeben."},
+      {ifCharacter, "B U+0041", Charset(tkAsIs),
+       "\"B\" und U+0041 sind verschiedene Zeichen. Bitte nur das Zeichen oder seine Nummer eingeben."},
+      {ifUtf16, "é U+1F600", Little(),
+       "\"é\" und U+1F600 sind verschiedene Zeichen. Bitte nur das Zeichen oder seine Nummer eingeben."},
       {ifCharacter, "ä", Charset(tkASCII),
        "Das Zeichen ä U+00E4 kann im Zeichensatz \"ASCII 7 Bit\" nicht eingegeben werden."},
       {ifCharacter, "U+0009", Charset(tkAsIs),
