@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hexeditor/VXHTranslation.h"
 #include "hexeditorex/VXHexEditorEx.h"
@@ -20,7 +21,9 @@
 int RoundHalfEven(double Value) {
   double r = std::round(Value);
   if (std::fabs(Value - std::trunc(Value)) == 0.5) r = 2.0 * std::round(Value / 2.0);
-  return static_cast<int>(r);
+  // Out of range (or not a number) the conversion would be undefined; the nearest int is meant.
+  if (std::isnan(r)) return 0;
+  return static_cast<int>(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // ------------------------------------------------------------------ canvas

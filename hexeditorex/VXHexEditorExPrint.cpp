@@ -1,6 +1,9 @@
 // Printing of the extended control: page count, page pictures, and pages on the printer.
 // Every call measures the page again; nothing of the layout is kept between pages.
 #include "hexeditorex/VXHCanvasPrinter.h"
+
+#include <algorithm>
+
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/Printers.h"
 
@@ -60,10 +63,13 @@ TVXHRect TVXHexEditorEx::PrintArea() const {
   TPrinter& printer = Printer();
   const double rx = printer.XDpi(), ry = printer.YDpi();
   const int pw = printer.PageWidth(), ph = printer.PageHeight();
+  // A margin of metres is no use on any page; bounded, the edges stay ints however it is entered.
+  static constexpr double kFar = 1e9;
+  auto px = [](double v) { return RoundHalfEven(std::clamp(v, -kFar, kFar)); };
   TVXHRect r;
-  r.Left = RoundHalfEven(FPrintOptions.MarginLeft() / 25.4 * rx);
-  r.Top = RoundHalfEven(FPrintOptions.MarginTop() / 25.4 * ry);
-  r.Right = pw - RoundHalfEven(rx * FPrintOptions.MarginRight() / 25.4);
-  r.Bottom = ph - RoundHalfEven(ry * FPrintOptions.MarginBottom() / 25.4);
+  r.Left = px(FPrintOptions.MarginLeft() / 25.4 * rx);
+  r.Top = px(FPrintOptions.MarginTop() / 25.4 * ry);
+  r.Right = pw - px(rx * FPrintOptions.MarginRight() / 25.4);
+  r.Bottom = ph - px(ry * FPrintOptions.MarginBottom() / 25.4);
   return r;
 }

@@ -2,6 +2,9 @@
 // read back from the page pictures as drawn texts, lines and fills.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
@@ -80,6 +83,10 @@ TEST(PrintRounding, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4},
                                           {2.4999, 2}, {2.5001, 3}, {472.44, 472}, {590.55, 591}};
   for (auto [v, expected] : cases) EXPECT_EQ(RoundHalfEven(v), expected) << v;
+  // Beyond the range of int the nearest int, not undefined behaviour.
+  EXPECT_EQ(RoundHalfEven(1e12), std::numeric_limits<int>::max());
+  EXPECT_EQ(RoundHalfEven(-1e12), std::numeric_limits<int>::min());
+  EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
 }
 
 TEST_F(PrintEngine, AreaAt600DpiOnA4) {
@@ -90,6 +97,12 @@ TEST_F(PrintEngine, AreaAt600DpiOnA4) {
   Ed.PrintOptions().SetMarginLeft(0);
   Ed.PrintOptions().SetMarginBottom(10);
   EXPECT_EQ(Ed.PrintArea(), (TVXHRect{0, 354, pw - 591, ph - 236}));
+  // A margin of hundreds of metres (pasted into the dialog) leaves no room and no overflow.
+  Ed.PrintOptions().SetMarginLeft(std::numeric_limits<int>::max());
+  Ed.PrintOptions().SetMarginRight(500000);
+  const TVXHRect far = Ed.PrintArea();
+  EXPECT_GT(far.Left, far.Right);
+  EXPECT_EQ(Ed.PrintPageCount(), 0);
 }
 
 TEST_F(PrintEngine, MacrosExpandAndOddPercentSignsStay) {
