@@ -344,20 +344,27 @@ std::string DefaultFileName() {
   return base + "/ZQ HEXEditor/registry.reg";
 }
 
-TStore Load(const std::string& fileName) {
-  TStore store;
+bool Load(const std::string& fileName, TStore& store) {
   TFd f;
   f.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return store;
+  if (f.fd < 0) return errno == ENOENT;
   std::string text;
   char buf[65536];
+  bool whole = true;
   for (;;) {
     const ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) whole = false;
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
   }
   store.Parse(text);
+  return whole;
+}
+
+TStore Load(const std::string& fileName) {
+  TStore store;
+  Load(fileName, store);
   return store;
 }
 
@@ -379,7 +386,8 @@ bool Update(const std::string& fileName, const std::function<bool(TStore&)>& cha
   if (lock.fd < 0) return false;
   while (::flock(lock.fd, LOCK_EX) != 0)
     if (errno != EINTR) return false;
-  TStore store = Load(target);
+  TStore store;
+  if (!Load(target, store)) return false;
   if (!change(store)) return true;
   return replaceFile(target, store.Serialize());
 }

@@ -67,11 +67,15 @@ std::string DefaultFileName();
 // The store in the file; a missing, unreadable or damaged file reads as what could be made of
 // it, at worst an empty store.
 TStore Load(const std::string& fileName);
+// The same, false when the file exists but could not be read whole (the store then holds
+// what was read); a missing file is an empty store.
+bool Load(const std::string& fileName, TStore& store);
 
 // Locks the store against other writers, reads it, lets change() modify it and, when change()
 // returns true, replaces the file in one step (new file, flushed, renamed over the old one;
-// readable by the user only). Returns false when the folder or file could not be written;
-// the file is then as it was.
+// readable by the user only). Returns false when the folder or file could not be written, or
+// the file could not be read (writing what was read would lose the rest); the file is then
+// as it was.
 bool Update(const std::string& fileName, const std::function<bool(TStore&)>& change);
 
 }  // namespace RegistryStore

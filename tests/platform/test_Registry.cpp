@@ -175,6 +175,24 @@ TEST_F(RegistryTest, AStoreThatCannotBeWrittenFailsWithoutChangingAnything) {
   EXPECT_EQ(TempDir::Read(blocked), QByteArray("x"));
 }
 
+// A store that exists but cannot be read is not written either: writing what could be read
+// (nothing) would drop every other key.
+TEST_F(RegistryTest, AStoreThatCannotBeReadIsNotOverwritten) {
+  RegistryStore::TStore store;
+  EXPECT_TRUE(RegistryStore::Load(Dir.Path(QStringLiteral("missing.reg")).toStdString(), store));
+  EXPECT_FALSE(RegistryStore::Load(Dir.Path(QString()).toStdString(), store)) << "a folder reads as nothing whole";
+
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKey, true));
+  reg.WriteString(QStringLiteral("Path"), QStringLiteral("/a"));
+  const QByteArray before = TempDir::Read(StoreFile());
+  ASSERT_TRUE(QFile::setPermissions(StoreFile(), QFileDevice::Permissions()));
+  if (QFile(StoreFile()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "the store stays readable (root)";
+  EXPECT_THROW(reg.WriteString(QStringLiteral("Other"), QStringLiteral("/b")), ERegistryException);
+  QFile::setPermissions(StoreFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(TempDir::Read(StoreFile()), before);
+}
+
 TEST_F(RegistryTest, AKeyOpenedReadOnlyRefusesWrites) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kKey, true));
