@@ -292,6 +292,11 @@ void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Ha
   Menu->insertAction(Menu->actions().value(0), NewRecentItem(Menu, Text, Handler));
 }
 
+bool SurvivesSettingsFile(const QString& Path) {
+  return Path.size() <= TIniFile::MaxValueLength && Path.trimmed() == Path && !Path.contains(u'\r') &&
+         !Path.contains(u'\n');
+}
+
 void ClearRecentLists(QMenu* Files, QMenu* Folders) {
   for (QMenu* m : {Files, Folders}) {
     const QList<QAction*> items = m->actions();

@@ -97,6 +97,9 @@ void SaveRecentLists(QMenu* Files, QMenu* Folders, const QString& Path);
 // Puts Text at the top: an entry equal to it (letters a-z compared without case) moves up and
 // keeps its spelling; otherwise a new entry is made and the oldest beyond MaxRecentItems goes.
 void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler);
+// Whether the settings file gives Path back as it is: one line, no blanks at either end
+// (values are trimmed when read), not longer than a value may be.
+bool SurvivesSettingsFile(const QString& Path);
 // Removes every entry of both submenus and disables them.
 void ClearRecentLists(QMenu* Files, QMenu* Folders);
 // The path an entry stands for.

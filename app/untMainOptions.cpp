@@ -27,10 +27,11 @@ QString TfrmMain::FolderWithoutBackslash(const QString& Path) {
 
 void TfrmMain::AddToRecentLists(const QString& Path) {
   const TRecentClickEvent handler = [this](QAction* item) { Guarded([&] { RecentItemClick(item); }); };
-  AddRecentItem(miFileLastFiles, Path, handler);
+  // A name the settings file would give back changed would name another file next time.
+  if (SurvivesSettingsFile(Path)) AddRecentItem(miFileLastFiles, Path, handler);
   const QString folder = FolderWithoutBackslash(ExtractFilePath(Path));
   // A bare file name has no folder to offer; an empty entry would also end the stored list.
-  if (!folder.isEmpty()) AddRecentItem(miFileLastFolders, folder, handler);
+  if (!folder.isEmpty() && SurvivesSettingsFile(folder)) AddRecentItem(miFileLastFolders, folder, handler);
 }
 
 void TfrmMain::RecentItemClick(QAction* Sender) {

@@ -179,6 +179,27 @@ TEST_F(RecentLists, TheListsSurviveTheEndOfTheProgram) {
   EXPECT_EQ(Main->miFileLastFiles->actions().at(1)->text(), QString(opened).replace("&", "&&"));
 }
 
+// Names the settings file would give back changed (blanks at an end are trimmed, a line break
+// ends the value, long values are cut) are opened but not listed: next time they would name
+// another file.
+TEST_F(RecentLists, NamesTheSettingsFileCannotKeepAreNotListed) {
+  const QString plain = MakeFile(QStringLiteral("plain.bin"));
+  Open(plain);
+  const QString names[] = {MakeFile(QStringLiteral("blank at end.bin ")), MakeFile(QStringLiteral("line\nbreak.bin"))};
+  for (const QString& name : names) {
+    Open(name);
+    EXPECT_EQ(Main->ActiveEditorWindow()->davaruMain->FileName(), name);
+  }
+  // A folder with a blank at its end: the file is listed, the folder is not.
+  const QString inOddFolder = MakeFile(QStringLiteral("odd folder /x.bin"));
+  Open(inOddFolder);
+  EXPECT_EQ(Files(), QStringList({inOddFolder, plain}));
+  EXPECT_EQ(Folders(), QStringList({Folder()}));
+  EXPECT_TRUE(SurvivesSettingsFile(QString(TIniFile::MaxValueLength, u'a')));
+  EXPECT_FALSE(SurvivesSettingsFile(QString(TIniFile::MaxValueLength + 1, u'a')));
+  EXPECT_FALSE(SurvivesSettingsFile(QStringLiteral("/a\rb")));
+}
+
 TEST_F(RecentLists, ResetInTheOptionsEmptiesBothListsAtOnceEvenWhenCancelled) {
   Open(MakeFile(QStringLiteral("a.bin")));
   int shown = 0;
