@@ -399,7 +399,8 @@ void TfrmPrint::btnCancelClick() { reject(); }
 
 void TfrmPrint::btnPrintClick() {
   int first = 1, last = udPage->Max();
-  if (rbPrintCurrentPage->isChecked()) first = last = udPage->Position();
+  // No pages: the empty range, whichever page range is chosen.
+  if (rbPrintCurrentPage->isChecked() && last > 0) first = last = udPage->Position();
   ShowPrintProgress(FEditor, first, last, RunDialog, this);
 }
 

@@ -474,6 +474,15 @@ TEST_F(PrintDialogTest, EmptyDocument) {
   ASSERT_EQ(pages.size(), 1);
   EXPECT_TRUE(pages[0].trimmed().isEmpty());
   EXPECT_TRUE(Script.Errors().isEmpty());
+
+  // "Aktuelle Seite" has no page to name: the same empty job, no error about a page index.
+  QFile::remove(Pdf);
+  Open([](TfrmPrint& d) {
+    d.rbPrintCurrentPage->click();
+    d.btnPrint->click();
+  });
+  EXPECT_EQ(PdfPages(Pdf).size(), 1);
+  EXPECT_TRUE(Script.Errors().isEmpty()) << Script.Errors().join(u'|').toStdString();
 }
 
 TEST_F(PrintDialogTest, RenderingErrors) {
