@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/untHexFrm.h"
@@ -140,8 +141,9 @@ QStringList DroppedFiles(const QMimeData* mime) {
 }
 }  // namespace
 
+// Opening copies the files' contents; a source that allows only moving them is refused.
 void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
-  if (DroppedFiles(e->mimeData()).isEmpty()) {
+  if (!(e->possibleActions() & Qt::CopyAction) || DroppedFiles(e->mimeData()).isEmpty()) {
     e->ignore();
     return;
   }
@@ -150,13 +152,17 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TfrmMain::dropEvent(QDropEvent* e) {
-  const QStringList files = DroppedFiles(e->mimeData());
-  if (files.isEmpty()) {
+  const QStringList files = DroppedFiles(e->mimeData()).mid(0, kMaxDroppedFiles);
+  if (!(e->possibleActions() & Qt::CopyAction) || files.isEmpty()) {
     e->ignore();
     return;
   }
   e->setDropAction(Qt::CopyAction);
   e->accept();
-  // As many as the start-up list opens; a file that fails is reported, the others open.
-  for (const QString& path : files.mid(0, kMaxDroppedFiles)) Guarded([&] { OpenFile(path); });
+  // Opened once the drop has returned: the source program waits for its answer, and a long
+  // load or an error box must not hold its drag. As many as the start-up list opens; a file
+  // that fails is reported, the others open.
+  QTimer::singleShot(0, this, [this, files] {
+    for (const QString& path : files) Guarded([&] { OpenFile(path); });
+  });
 }

@@ -148,10 +148,11 @@ HRESULT TVXHexEditorEx::InsertFromDataObject(IDataObject* DataObject, TVXHDataTa
                             format, UnicodeBigEndian(), block ? medium.hGlobal.size() : 0);
     if (!bytes.isEmpty()) {
       if ((format == CF_TEXT || format == CF_OEMTEXT) && Target == dtPaste && FClipboardAsHexText) {
+        if (bytes.size() > qsizetype(INT_MAX)) throw EVXHexEditor(VXHExStrings::InsertTooLarge);
         QByteArray binary(bytes.size() / 2 + 1, Qt::Uninitialized);
         int n = 0;
         ConvertHexToBin(bytes.constData(), reinterpret_cast<uint8_t*>(binary.data()),
-                        static_cast<int>(std::min<qsizetype>(bytes.size(), INT_MAX)), SwapNibbles(), n);
+                        static_cast<int>(bytes.size()), SwapNibbles(), n);
         binary.truncate(n);
         bytes = binary;
       }

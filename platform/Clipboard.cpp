@@ -391,14 +391,20 @@ QByteArray TDataObjectMime::RenderFormat(TClipFormat Format) const {
 
 QVariant TDataObjectMime::retrieveData(const QString& MimeType, QMetaType /*Type*/) const {
   if (!formats().contains(MimeType)) return QVariant();
-  if (MimeType == QLatin1String("text/uri-list") && FOfferFiles) {
-    const QByteArray list = ExportedFileList();
-    return list.isEmpty() ? QVariant() : QVariant(list);
+  // Qt asks from inside its own event handling (another program wants the data), where an
+  // exception would end the program: data that cannot be made (out of memory) is no data.
+  try {
+    if (MimeType == QLatin1String("text/uri-list") && FOfferFiles) {
+      const QByteArray list = ExportedFileList();
+      return list.isEmpty() ? QVariant() : QVariant(list);
+    }
+    const TClipFormat f = MimeToClipFormat(MimeType);
+    if (f == CF_TEXT) return AnsiBlockToUtf8(RenderFormat(CF_TEXT));
+    const QByteArray block = RenderFormat(f);
+    return block.isNull() ? QVariant() : QVariant(block);
+  } catch (...) {
+    return QVariant();
   }
-  const TClipFormat f = MimeToClipFormat(MimeType);
-  if (f == CF_TEXT) return AnsiBlockToUtf8(RenderFormat(CF_TEXT));
-  const QByteArray block = RenderFormat(f);
-  return block.isNull() ? QVariant() : QVariant(block);
 }
 
 QByteArray TDataObjectMime::ExportedFileList() const {

@@ -16,15 +16,19 @@ namespace {
 class FileDrop : public MainWindowFixture {
 protected:
   // Drags Mime onto the main window and drops it; returns whether the window took it.
-  bool Drop(const QMimeData& Mime) {
+  // The files are opened after the drop has returned; WindowsAtDrop counts the windows then.
+  bool Drop(const QMimeData& Mime, Qt::DropActions Allowed = Qt::CopyAction | Qt::MoveAction) {
     const QPoint at(Main->width() / 2, Main->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Allowed, &Mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Main.get(), &enter);
     if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::NoButton, Qt::NoModifier);
+    QDropEvent drop(at, Allowed, &Mime, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Main.get(), &drop);
+    WindowsAtDrop = Main->EditorWindows().size();
+    QCoreApplication::processEvents();
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
   }
+  qsizetype WindowsAtDrop = -1;
   QStringList Titles() const {
     QStringList t;
     for (TfrmDavAru* w : Main->EditorWindows()) t << w->windowTitle();
@@ -41,6 +45,7 @@ TEST_F(FileDrop, TwoFilesOpenTwoWindows) {
   files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
   EXPECT_TRUE(Main->acceptDrops());
   ASSERT_TRUE(Drop(files));
+  EXPECT_EQ(WindowsAtDrop, 0) << "opened while the source still waited for the drop's answer";
   EXPECT_EQ(Titles(), QStringList({a, b}));
   const QList<TfrmDavAru*> windows = Main->EditorWindows();
   ASSERT_EQ(windows.size(), 2);
@@ -78,6 +83,17 @@ TEST_F(FileDrop, DataOfThisProgramIsNotOpened) {
   EXPECT_TRUE(mime.hasUrls());
   EXPECT_FALSE(Drop(mime));
   EXPECT_TRUE(Main->EditorWindows().isEmpty());
+}
+
+// Opening copies; files a source offers only to move (or link) are left to it.
+TEST_F(FileDrop, FilesOfferedOnlyForMovingAreNotTaken) {
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(Dir.Write(QStringLiteral("m.bin"), "x"))});
+  EXPECT_FALSE(Drop(files, Qt::MoveAction));
+  EXPECT_FALSE(Drop(files, Qt::LinkAction));
+  EXPECT_TRUE(Main->EditorWindows().isEmpty());
+  EXPECT_TRUE(Drop(files, Qt::CopyAction));
+  EXPECT_EQ(Main->EditorWindows().size(), 1);
 }
 
 TEST_F(FileDrop, FoldersAreSkipped) {
