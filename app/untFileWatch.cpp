@@ -123,6 +123,7 @@ void TFileWatch::Watch(const QString& Path) {
   FKnown = TFileStamp::Of(FPath);
   FReported = FKnown;
   FPending = false;
+  FAnswered = false;
 }
 
 bool TFileWatch::ChangedSinceWatched() const { return Watching() && !(TFileStamp::Of(FPath) == FKnown); }
@@ -146,9 +147,10 @@ void TFileWatch::SetDelays(int QuietMs, int MostMs) {
 void TFileWatch::Notified(const QString& Path) {
   if (FPath.isEmpty() || (Path != FPath && Path != FFolder)) return;
   // A stream of notifications (a file being downloaded) is gathered until it pauses, but
-  // not for ever.
+  // the first change is not kept from the user for ever. Once the user has answered, the
+  // next question waits until the other program has stopped writing.
   if (!FTimer.isActive()) FGathering.start();
-  const qint64 left = FMostMs - FGathering.elapsed();
+  const qint64 left = FAnswered ? FQuietMs : FMostMs - FGathering.elapsed();
   FTimer.start(static_cast<int>(std::clamp<qint64>(left, 0, FQuietMs)));
 }
 
@@ -181,5 +183,6 @@ void TFileWatch::Check() {
   if (!self) return;  // the handler closed the window
   FBusy = false;
   FPending = false;
+  FAnswered = true;
   if (!FPath.isEmpty()) FReported = TFileStamp::Of(FPath);
 }

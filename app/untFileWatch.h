@@ -69,4 +69,5 @@ private:
   int FHold = 0;
   bool FBusy = false;
   bool FPending = false;
+  bool FAnswered = false;  // a question about a change has been answered
 };

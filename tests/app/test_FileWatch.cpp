@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <functional>
@@ -319,6 +320,29 @@ TEST_F(FileWatchTest, AFloodOfChangesAsksOnceUntilAnswered) {
   EXPECT_EQ(Told().size(), 1);
   hooked.reset();
   SetPrompts(&Script);
+}
+
+// A file that keeps being written (a log, a long download): once the user has answered, the
+// next question comes when the writing pauses, not every few seconds while it goes on.
+TEST_F(FileWatchTest, AfterAnAnswerTheNextQuestionWaitsForTheWritingToPause) {
+  const QString path = Dir.Write(QStringLiteral("log.bin"), "abc");
+  TfrmDavAru* frm = Open(path);
+  const int quiet = 400, most = 600;
+  frm->FileWatch().SetDelays(quiet, most);
+  Active().ChangeByte(0, 'a', 'b', QString());  // changed: each question is a message, no reload
+  QByteArray data("start");
+  WriteBehind(path, data);
+  ASSERT_TRUE(WaitToBeTold(1));
+  QElapsedTimer writing;
+  writing.start();
+  while (writing.elapsed() < 4 * most) {  // never a pause as long as `quiet`
+    data += 'x';
+    WriteBehind(path, data);
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(Told().size(), 1) << Told().join(u'\n').toStdString();
+  ASSERT_TRUE(WaitToBeTold(2));  // the pause
+  EXPECT_EQ(Told().size(), 2);
 }
 
 TEST_F(FileWatchTest, TheQuestionWaitsWhileADialogIsOpen) {
