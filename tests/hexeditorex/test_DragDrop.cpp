@@ -107,11 +107,15 @@ protected:
   Probe ed;
   TScriptedDrag drag;
   void SetUp() override {
-    ed.resize(700, 300);
-    ed.show();
-    ed.SetOleDragDrop(true);
-    LoadBytes(ed, "0123456789");
+    Show(ed, "0123456789");
     drag.Target = &ed;
+  }
+  // A shown control that takes drops, holding Text.
+  static void Show(Probe& control, const char* Text) {
+    control.resize(700, 300);
+    control.show();
+    control.SetOleDragDrop(true);
+    LoadBytes(control, Text);
   }
   static QByteArray Bytes(TCustomVXHexEditor& e) {
     QByteArray b(e.DataSize(), '\0');
@@ -185,10 +189,7 @@ TEST_F(DragDrop, PlacesTable) {
 
 TEST_F(DragDrop, MoveToAnotherControlDeletesAtTheSource) {
   Probe other;
-  other.resize(700, 300);
-  other.show();
-  other.SetOleDragDrop(true);
-  LoadBytes(other, "abc");
+  Show(other, "abc");
   ed.SelectRange(0, 2);
   drag.Target = &other;
   drag.At = 1;
@@ -207,10 +208,7 @@ TEST_F(DragDrop, MoveToAnotherControlDeletesAtTheSource) {
 
 TEST_F(DragDrop, ReportedEffectDecidesAtTheSource) {
   Probe other;
-  other.resize(700, 300);
-  other.show();
-  other.SetOleDragDrop(true);
-  LoadBytes(other, "abc");
+  Show(other, "abc");
   ed.SelectRange(0, 1);
   drag.Target = &other;
   drag.At = 0;
