@@ -426,3 +426,12 @@ void RewriteForReplace(uint8_t* Data, int64_t OldSize, const int* Positions, siz
     }
   }
 }
+
+void FindAllMatchesIn(const uint8_t* Data, int Size, const uint8_t* Pattern, int Length, int Start, int LastStart,
+                      const TVXHFoldTable* Fold, std::vector<int>& Out) {
+  const int64_t last = std::min<int64_t>(int64_t(LastStart) + Length - 1, INT32_MAX);
+  scanMatches(Data, Size, Pattern, Length, Start, static_cast<int>(last), Fold, [&](int pos) {
+    Out.push_back(pos);
+    return pos + Length;
+  });
+}

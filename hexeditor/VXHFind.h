@@ -47,3 +47,7 @@ const uint8_t* SearchBytes(const uint8_t* Haystack, size_t Size, const uint8_t* 
 // With Replacement null the new slots are left for the caller to fill.
 void RewriteForReplace(uint8_t* Data, int64_t OldSize, const int* Positions, size_t Count, int MatchLength,
                        const uint8_t* Replacement, int ReplaceLength);
+
+// FindAllMatches for the matches that begin in [Start, LastStart] only, appended to Out.
+void FindAllMatchesIn(const uint8_t* Data, int Size, const uint8_t* Pattern, int Length, int Start, int LastStart,
+                      const TVXHFoldTable* Fold, std::vector<int>& Out);
