@@ -24,6 +24,7 @@ void TVXHColors::Assign(const TVXHColors& Source) {
   SetCurrentOffset(Source.FCurrentOffset);
   SetOffsetBackGround(Source.FOffsetBackGround);
   SetGrid(Source.FGrid);
+  SetFoundBackground(Source.FFoundBackground);
 }
 
 bool TVXHColors::operator==(const TVXHColors& o) const {
@@ -31,7 +32,8 @@ bool TVXHColors::operator==(const TVXHColors& o) const {
          FCursorFrame == o.FCursorFrame && FNonFocusCursorFrame == o.FNonFocusCursorFrame &&
          FBackground == o.FBackground && FChangedText == o.FChangedText &&
          FChangedBackground == o.FChangedBackground && FCurrentOffsetBackground == o.FCurrentOffsetBackground &&
-         FOffsetBackGround == o.FOffsetBackGround && FCurrentOffset == o.FCurrentOffset && FGrid == o.FGrid;
+         FOffsetBackGround == o.FOffsetBackGround && FCurrentOffset == o.FCurrentOffset && FGrid == o.FGrid &&
+         FFoundBackground == o.FFoundBackground;
 }
 
 void TVXHColors::Store(TColor& field, TColor value) {
@@ -68,3 +70,5 @@ TColor GrayColor(TColor c) {
   const int v = (74 * q.red() + 146 * q.green() + 36 * q.blue()) / 256;
   return RGBToColor(v, v, v);
 }
+
+void TVXHColors::SetFoundBackground(TColor value) { Store(FFoundBackground, value); }

@@ -20,7 +20,7 @@ enum TVXHCaretKind : uint8_t { ckFull, ckLeft, ckBottom, ckAuto };
 using TVXHDrawCellEvent = std::function<void(QObject* Sender, QPainter& ACanvas, int ACol, int ARow,
                                              QString& AWideText, const QRect& ARect, bool& ADefaultDraw)>;
 
-// Twelve colours of one editor. The owner (may be none) is repainted on every change;
+// The colours of one editor. The owner (may be none) is repainted on every change;
 // it is the identity of the set, not part of its value: a copy has no owner, and
 // assigning copies the colours only.
 class TVXHColors {
@@ -59,6 +59,9 @@ public:
   void SetCurrentOffset(TColor value);
   TColor Grid() const { return FGrid; }
   void SetGrid(TColor value);
+  // Character background of the bytes that "Alle suchen" marked.
+  TColor FoundBackground() const { return FFoundBackground; }
+  void SetFoundBackground(TColor value);
 
 private:
   void Store(TColor& field, TColor value);
@@ -76,6 +79,7 @@ private:
   TColor FOffsetBackGround = clBtnFace;
   TColor FCurrentOffset = clBtnHighlight;
   TColor FGrid = clBtnFace;
+  TColor FFoundBackground = 0x0080FF80;  // light green
 };
 
 // RGB of the colour with every channel inverted; system colours are resolved first.

@@ -57,6 +57,11 @@ void TCustomVXHexEditor::NotifySelectionChanged() {
 }
 
 void TCustomVXHexEditor::Changed() {
+  ++FChangeCount;
+  if (FMatchMarks) {
+    FMatchMarks.reset();
+    InvalidateGrid();
+  }
   if (OnChange) OnChange(this);
   NotifySelectionChanged();
 }

@@ -17,6 +17,7 @@
 #include "platform/Grids.h"
 
 class TVXHUndoStorage;
+struct TVXHMatch;
 
 struct TVXHBookmarkEntry {
   int Position = -1;  // negative: not set
@@ -283,6 +284,12 @@ public:
   // false takes exactly that path, one by one (the reference the fast path is tested against).
   int ReplaceAll(const void* Pattern, int Length, const void* Replacement, int Size, bool IgnoreCase,
                  int Start = 0, bool Fast = true);
+  // Matches of "Alle suchen", drawn with Colors().FoundBackground(): sorted by position and
+  // not overlapping. Any change of the document drops them, since their positions no longer hold.
+  void SetMatchMarks(std::shared_ptr<const std::vector<TVXHMatch>> Marks);
+  const std::shared_ptr<const std::vector<TVXHMatch>>& MatchMarks() const { return FMatchMarks; }
+  // Counts the changes of the document (the calls of Changed).
+  uint64_t ChangeCount() const { return FChangeCount; }
 
   // ---- events
   TNotifyEvent OnChange;
@@ -437,4 +444,6 @@ protected:
   int FFocusOverride = -1;     // tests: -1 follows the keyboard focus, 0 or 1 forces it
   QRegion FPaintRegion;        // of the paint event being handled
   std::shared_ptr<TPaintCache> FPaintCache;  // glyphs, bookmark icons, caret timer; built on first use
+  std::shared_ptr<const std::vector<TVXHMatch>> FMatchMarks;
+  uint64_t FChangeCount = 0;
 };

@@ -3,6 +3,7 @@
 // caret the control draws by itself.
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditor/VXHexEditorStrings.h"
+#include "hexeditor/VXHPattern.h"
 #include "platform/CodePages.h"
 
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -160,6 +162,15 @@ struct TCustomVXHexEditor::TPaintContext {
   bool HasSelection = false;
   QRgb Erase, Background, ChangedText, ChangedBackground, Offset, OffsetBackGround, CurrentOffset,
       CurrentOffsetBackground, OddColumn, EvenColumn, FontColor, Grid, CursorFrame, NonFocusCursorFrame;
+  // Which bytes from MarkedFrom on are marked found, for the rows that may be drawn.
+  std::vector<uint8_t> Marked;
+  int MarkedFrom = 0;
+  QRgb FoundBackground = 0;
+
+  bool IsMarked(int Position) const {
+    const int64_t i = int64_t(Position) - MarkedFrom;
+    return i >= 0 && i < int64_t(Marked.size()) && Marked[size_t(i)];
+  }
 
   TPaintContext(QPainter& p, TPaintCache& cache) : P(p), Cache(cache) {}
 
@@ -276,6 +287,13 @@ void TCustomVXHexEditor::SetCaretKind(TVXHCaretKind value) {
     SetCaretPos(QPoint(-50, -50));  // the next paint puts it on the caret cell
     InvalidateGrid();
   }
+}
+
+void TCustomVXHexEditor::SetMatchMarks(std::shared_ptr<const std::vector<TVXHMatch>> Marks) {
+  if (Marks == FMatchMarks) return;
+  const bool visible = (Marks && !Marks->empty()) || (FMatchMarks && !FMatchMarks->empty());
+  FMatchMarks = std::move(Marks);
+  if (visible) InvalidateGrid();
 }
 
 const QImage& TCustomVXHexEditor::BookmarkBitmap() const {
@@ -438,6 +456,24 @@ void TCustomVXHexEditor::Paint(QPainter& p, const QRect& clip) {
   ctx.Grid = Rgb(c.Grid());
   ctx.CursorFrame = Rgb(c.CursorFrame());
   ctx.NonFocusCursorFrame = Rgb(c.NonFocusCursorFrame());
+  if (FMatchMarks && !FMatchMarks->empty()) {
+    // A binary search to the first visible match, then the few that reach into view.
+    ctx.FoundBackground = Rgb(c.FoundBackground());
+    const int64_t from = int64_t(std::max(TopRow() - 2, 0)) * FBytesPerRow;
+    const int64_t to = std::min<int64_t>(from + int64_t(VisibleRowCount() + 2) * FBytesPerRow, ctx.Size);
+    if (from < to) {
+      ctx.MarkedFrom = int(from);
+      ctx.Marked.assign(size_t(to - from), 0);
+      const std::vector<TVXHMatch>& marks = *FMatchMarks;
+      auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const TVXHMatch& m, int64_t p) {
+        return int64_t(m.Position) + m.Length <= p;
+      });
+      for (; it != marks.end() && it->Position < to; ++it) {
+        const int64_t a = std::max<int64_t>(it->Position, from), b = std::min<int64_t>(int64_t(it->Position) + it->Length, to);
+        if (a < b) std::memset(ctx.Marked.data() + (a - from), 1, size_t(b - a));
+      }
+    }
+  }
 
   // The erased background, as a double-buffered window starts its paint.
   for (const QRect& r : ctx.Region) p.fillRect(r, QColor::fromRgb(ctx.Erase));
@@ -573,6 +609,7 @@ void TCustomVXHexEditor::DrawDataCell(TPaintContext& ctx, int ACol, int ARow, co
       cell.TextBackground = ctx.Background;
       cell.TextColor = InCharField ? ctx.FontColor : cell.OddGroup ? ctx.OddColumn : ctx.EvenColumn;
     }
+    if (!ctx.Marked.empty() && ctx.IsMarked(pos)) cell.TextBackground = ctx.FoundBackground;
     if (ctx.HasSelection && pos >= FSelLow && pos <= FSelHigh && (!FHideSelection || ctx.Focused)) {
       cell.TextBackground = InvertRgb(cell.TextBackground);
       cell.TextColor = InvertRgb(cell.TextColor);
