@@ -17,6 +17,9 @@ struct TFindRec {
   QByteArray SearchData;  // the bytes searched for
   bool IgnoreCase = false;
   bool SearchAsText = false;
+  bool RegularExpression = false;  // the entry is a regular expression over the bytes
+  bool WholeFile = false;          // at the end, offer to go on from the other end
+  bool FindAll = false;            // "Alle suchen" closed the dialog
 };
 
 // Runs a dialog modally and returns its result. The commands take one so tests can fill
@@ -41,9 +44,29 @@ public:
   QCheckBox* cbIgnoreCase;  // "Groß/Kleinschreibung beachten": checked means exact
   QPushButton* btnSearch;
   QPushButton* btnCancel;
+  QCheckBox* cbRegularExpression;
+  QCheckBox* cbWholeFile;
+  QPushButton* btnFindAll;
 
   void edtSearchStringChange();
+  bool FindAllChosen() const { return FFindAll; }
+
+private:
+  bool FFindAll = false;
 };
 
-// Shows the dialog prefilled from Rec; true (and Rec updated) when closed with "Suche".
+// Shows the dialog prefilled from Rec; true (and Rec updated) when closed with "Suche" or
+// "Alle suchen".
 bool ShowSearchDialog(TFindRec& Rec, const TModalRunner& Runner = {}, QWidget* Parent = nullptr);
+
+// The texts the search commands show, and their information box with its own caption (a
+// replaced prompt service, in tests, sees the text as a plain message).
+namespace SearchTexts {
+extern const QString SearchCaption;  // "Suche..."
+extern const QString NoMatch;        // "Keine Entsprechungen für \"%s\"."
+extern const QString NoMoreMatches;  // "Keine weiteren Entsprechungen für \"%s\" mehr."
+extern const QString ReplaceCaption; // "Suchen/Ersetzen"
+extern const QString NothingFound;   // "Keine Fundstellen"
+extern const QString Replaced;       // "%d Ersetzungen."
+}  // namespace SearchTexts
+void ShowSearchInformation(const QString& Caption, const QString& Text);

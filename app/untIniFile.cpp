@@ -76,6 +76,7 @@ const std::vector<TKey>& Keys() {
       ColKey("BGColorActOffset", &O::BGColorActOffset),
       ColKey("BGColorChar", &O::BGColorChar),
       ColKey("BGColorChangedData", &O::BGColorChangedData),
+      ColKey("BGColorFoundData", &O::BGColorFoundData),
   };
   return keys;
 }

@@ -43,6 +43,7 @@ struct TZQDavAruOptions {
   TColor BGColorActOffset = clGray;
   TColor BGColorChar = clWhite;
   TColor BGColorChangedData = 0x00A8FFFF;
+  TColor BGColorFoundData = 0x0080FF80;  // bytes marked by "Alle suchen"
 };
 
 extern TZQDavAruOptions DavAruOptions;
@@ -51,7 +52,7 @@ extern TZQDavAruOptions DavAruOptions;
 // defaults). A missing file gets the defaults, written at once (which may raise
 // EIniFileException like WriteSettings).
 void ReadSettings(const QString& path);
-// Writes the thirty keys of the section "EDITOR"; raises EIniFileException
+// Writes the keys of the section "EDITOR"; raises EIniFileException
 // "nach %s kann nicht geschrieben werden" when the file cannot be written.
 void WriteSettings(const QString& path);
 void SetDefaultSettings();

@@ -148,6 +148,7 @@ void ApplySettings(TVXHexEditorEx& editor) {
   c.SetCurrentOffsetBackground(o.BGColorActOffset);
   c.SetBackground(o.BGColorChar);
   c.SetChangedBackground(o.BGColorChangedData);
+  c.SetFoundBackground(o.BGColorFoundData);
 }
 
 int RunProgram(int argc, char** argv) {
@@ -220,6 +221,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   });
   CreateCharsetCommands();
   ConnectChecksumCommands();
+  ConnectFindCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

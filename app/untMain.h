@@ -217,6 +217,23 @@ public:
   void LoadInspectorState();
   void SaveInspectorState();
 
+  // ---- searching with patterns, backwards and for all matches (untMainFind.cpp)
+  QAction* acSearchBack;
+  QAction* acFindAll;
+  class TfrmSearchResults* frmSearchResults;
+  // "Rückwärts suchen" (Shift+F3): the last search, towards the start.
+  void acSearchBackExecute();
+  // "Alle suchen ...": the search dialog, then every match listed.
+  void acFindAllExecute();
+  // Lists every match of the last search in the active window.
+  void RunFindAll();
+  // Whether the last search or replace needs the pattern search (a regular expression,
+  // wildcards, the whole file); otherwise the plain one runs.
+  bool UsesPatternSearch() const;
+  bool UsesPatternReplace() const;
+  void PatternSearch(bool Backward);
+  void PatternReplace();
+
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.
@@ -251,6 +268,7 @@ private:
   void ConnectPrintCommands();
   void CreateCharsetCommands();
   void ConnectChecksumCommands();
+  void ConnectFindCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

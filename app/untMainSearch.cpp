@@ -15,23 +15,14 @@
 #include "platform/SysUtils.h"
 
 namespace {
-const QString kSearchCaption = QStringLiteral("Suche...");
-const QString kReplaceCaption = QStringLiteral("Suchen/Ersetzen");
-const QString kNoMatch = QStringLiteral("Keine Entsprechungen für \"%s\".");
-const QString kNoMoreMatches = QStringLiteral("Keine weiteren Entsprechungen für \"%s\" mehr.");
-const QString kNothingFound = QStringLiteral("Keine Fundstellen");
-const QString kReplaced = QStringLiteral("%d Ersetzungen.");
+const QString& kSearchCaption = SearchTexts::SearchCaption;
+const QString& kNoMatch = SearchTexts::NoMatch;
+const QString& kNoMoreMatches = SearchTexts::NoMoreMatches;
+const QString& kReplaceCaption = SearchTexts::ReplaceCaption;
+const QString& kNothingFound = SearchTexts::NothingFound;
+const QString& kReplaced = SearchTexts::Replaced;
 
-// An information box with its own caption. A replaced prompt service (tests) sees the
-// text as a plain message.
-void ShowInformation(const QString& caption, const QString& text) {
-  if (!dynamic_cast<TWidgetPromptService*>(&Prompts())) {
-    Prompts().ShowMessage(text);
-    return;
-  }
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
-}
+void ShowInformation(const QString& caption, const QString& text) { ShowSearchInformation(caption, text); }
 
 // The pattern as Find compares it: with case ignored it is lowered like the document's
 // bytes, so a pattern with capitals finds both cases too.
@@ -47,6 +38,15 @@ void TfrmMain::acSearchExecute() {
   if (!frm) return;
   if (!ShowSearchDialog(FindRec, RunDialog, this)) return;
   LastSearchText = FindRec.SearchText;
+  if (FindRec.FindAll) {
+    RunFindAll();
+    return;
+  }
+  if (UsesPatternSearch()) {
+    FirstSearch = true;
+    PatternSearch(false);
+    return;
+  }
   if (!FindRec.SearchAsText) FindRec.SearchData = ConvertHexToBin(FindRec.SearchText, frm->davaruMain->SwapNibbles());
   if (FindRec.SearchData.isEmpty()) return;
   FirstSearch = true;
@@ -54,6 +54,10 @@ void TfrmMain::acSearchExecute() {
 }
 
 void TfrmMain::acSearchAgainExecute() {
+  if (UsesPatternSearch()) {
+    PatternSearch(false);
+    return;
+  }
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
@@ -90,6 +94,10 @@ void TfrmMain::acReplaceExecute() {
   TVXHexEditorEx& ed = *frm->davaruMain;
   TReplaceRec& r = ReplaceRec;
   if (!ShowReplaceDialog(r, RunDialog, this)) return;
+  if (UsesPatternReplace()) {
+    PatternReplace();
+    return;
+  }
   if (!r.SearchAsText) r.SearchData = ConvertHexToBin(r.SearchText, ed.SwapNibbles());
   if (!r.ReplaceAsText && !r.ReplaceText.isEmpty()) r.ReplaceData = ConvertHexToBin(r.ReplaceText, ed.SwapNibbles());
   if (r.ReplaceAsText && !r.ReplaceText.isEmpty()) {

@@ -21,6 +21,7 @@
 #include "app/untFindDialog.h"
 #include "app/untIniFile.h"
 #include "controls/ZQColorComboBox.h"
+#include "hexeditor/VXHPattern.h"
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/CodePages.h"
 #include "platform/Dialogs.h"
@@ -248,6 +249,7 @@ void TfrmOptions::CreateColorsTab() {
   cbElement = new QComboBox(grpColors);
   cbElement->setObjectName(QStringLiteral("cbElement"));
   for (const TElement& e : kElements) cbElement->addItem(QString::fromUtf8(e.Caption));
+  cbElement->addItem(QStringLiteral("Hintergrund gefundene Daten"));
   cbForeGround = new TZQColorComboBox(grpColors);
   cbForeGround->setObjectName(QStringLiteral("cbForeGround"));
   cbForeGround->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -314,6 +316,8 @@ void TfrmOptions::FormCreate() {
   davaruFont->SetBookmarkEntry(4, TVXHBookmarkEntry{2, true});
   davaruFont->SetReadOnlyView(true);
   davaruFont->SetChanged(1, true);
+  // Three bytes as "Alle suchen" marks them, so the colour can be seen.
+  davaruFont->SetMatchMarks(std::make_shared<const std::vector<TVXHMatch>>(std::vector<TVXHMatch>{{4, 3}}));
 }
 
 void TfrmOptions::showEvent(QShowEvent* e) {
@@ -334,12 +338,14 @@ void TfrmOptions::SetOffsetFormatIndex(int Index) {
 }
 
 TColor TfrmOptions::ElementColor(int Element) const {
+  if (Element == FoundElement) return davaruFont->Colors().FoundBackground();
   if (Element < 0 || Element >= ElementCount) return clBlack;
   if (!kElements[Element].Get) return davaruFont->Font().Color();
   return (davaruFont->Colors().*kElements[Element].Get)();
 }
 
 void TfrmOptions::SetElementColor(int Element, TColor Value) {
+  if (Element == FoundElement) return davaruFont->Colors().SetFoundBackground(Value);
   if (Element < 0 || Element >= ElementCount) return;
   if (!kElements[Element].Set) {
     TFont font = davaruFont->Font();
@@ -389,6 +395,7 @@ void TfrmOptions::SettingsToDialog() {
   c.SetChangedText(o.ColorChangedData);
   c.SetChangedBackground(o.BGColorChangedData);
   c.SetGrid(o.ColorGatter);
+  c.SetFoundBackground(o.BGColorFoundData);
 
   cbElement->setCurrentIndex(0);
   cbForeGround->SetColorValue(c.Offset());
@@ -473,6 +480,7 @@ void TfrmOptions::DialogToSettings() {
   o.BGColorChangedData = c.ChangedBackground();
   o.ColorGatter = c.Grid();
   o.ColorChar = font.Color();
+  o.BGColorFoundData = c.FoundBackground();
 }
 
 void TfrmOptions::Button1Click() {

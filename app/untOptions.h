@@ -37,6 +37,8 @@ public:
   static const QString OffsetFormats[3];
   // The colour elements of cbElement, in list order; the last one is the font colour.
   static constexpr int ElementCount = 11;
+  // One more entry after them: "Hintergrund gefundene Daten", the marks of "Alle suchen".
+  static constexpr int FoundElement = ElementCount;
 
   QTabWidget* pgctrlOptions;
   QWidget* tbshtEditor;
@@ -75,7 +77,8 @@ public:
   int OffsetFormatIndex() const;
   void SetOffsetFormatIndex(int Index);
 
-  // The preview colour of a colour element (10: the preview font's colour).
+  // The preview colour of a colour element (10: the preview font's colour, FoundElement the
+  // marks of "Alle suchen").
   TColor ElementColor(int Element) const;
   void SetElementColor(int Element, TColor Value);
 

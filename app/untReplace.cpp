@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "hexeditor/VXHPattern.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -22,7 +23,8 @@ QCheckBox* triState(const QString& caption, const char* name, QWidget* parent) {
 // Checked or unchecked from the record; grayed again makes the program decide.
 void resolve(const QCheckBox* cb, const QString& text, bool& asText) {
   asText = cb->checkState() == Qt::Checked;
-  if (cb->checkState() == Qt::PartiallyChecked) asText = !IsHexString(text);
+  // "?" is a wildcard in hex text.
+  if (cb->checkState() == Qt::PartiallyChecked) asText = !IsHexPattern(text);
 }
 }  // namespace
 
@@ -54,6 +56,8 @@ TfrmReplace::TfrmReplace(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setAutoDefault(false);
+  cbRegularExpression = new QCheckBox(QStringLiteral("Regulärer Ausdruck"), this);
+  cbRegularExpression->setObjectName(QStringLiteral("cbRegularExpression"));
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(cbSearchText);
@@ -71,6 +75,7 @@ TfrmReplace::TfrmReplace(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Label2);
   layout->addWidget(edtReplaceString);
   layout->addWidget(cbReplaceText);
+  layout->addWidget(cbRegularExpression);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -101,6 +106,7 @@ bool ShowReplaceDialog(TReplaceRec& Rec, const TModalRunner& Runner, QWidget* Pa
   if (!Rec.ReplaceText.isEmpty())
     dlg.cbReplaceText->setCheckState(Rec.ReplaceAsText ? Qt::Checked : Qt::Unchecked);
   dlg.cbIgnoreCase->setChecked(Rec.IgnoreCase);
+  dlg.cbRegularExpression->setChecked(Rec.RegularExpression);
   if (RunModal(dlg, Runner) != QDialog::Accepted) return false;
   Rec.SearchText = dlg.edtSearchString->text();
   Rec.ReplaceText = dlg.edtReplaceString->text();
@@ -110,5 +116,6 @@ bool ShowReplaceDialog(TReplaceRec& Rec, const TModalRunner& Runner, QWidget* Pa
   Rec.ReplaceData = StringToAnsiBytes(Rec.ReplaceText);
   Rec.IgnoreCase = dlg.cbIgnoreCase->isChecked();
   Rec.ReplaceAll = dlg.ReplaceAllChosen();
+  Rec.RegularExpression = dlg.cbRegularExpression->isChecked();
   return true;
 }

@@ -17,6 +17,7 @@ struct TReplaceRec {
   bool SearchAsText = false;
   bool ReplaceAsText = false;
   bool ReplaceAll = false;  // "Ersetze alle" was pressed
+  bool RegularExpression = false;  // the search entry is a regular expression, "$1" in the replacement a group
 };
 
 class TfrmReplace : public QDialog {
@@ -34,6 +35,7 @@ public:
   QPushButton* btnReplace;
   QPushButton* btnReplaceAll;
   QPushButton* btnCancel;
+  QCheckBox* cbRegularExpression;
 
   void edtSearchStringChange();
   void btnReplaceAllClick();

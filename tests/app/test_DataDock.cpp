@@ -81,7 +81,7 @@ TEST_F(Inspector, ItsStateLivesInItsOwnSectionOfTheSettingsFile) {
   QStringList editor, own;
   file.ReadSection(QStringLiteral("EDITOR"), editor);
   file.ReadSectionValues(QStringLiteral("Dateninspektor"), own);
-  EXPECT_EQ(editor.size(), 30);  // the editor's keys are the thirty they always were
+  EXPECT_EQ(editor.size(), 31);  // the editor's thirty keys and the colour of the find-all marks
   EXPECT_EQ(own.mid(0, 2), QStringList({QStringLiteral("Sichtbar=1"), QStringLiteral("BigEndian=1")}));
 
   Main = std::make_unique<TfrmMain>(ini);

@@ -48,6 +48,7 @@ const char* const kDefaultLines[] = {
     "BGColorActOffset=8421504",
     "BGColorChar=16777215",
     "BGColorChangedData=11075583",
+    "BGColorFoundData=8454016",  // the marks of "Alle suchen", after the thirty described keys
 };
 
 QByteArray DefaultFile() {
@@ -171,7 +172,7 @@ TEST_F(Settings, FreshWriteHasTheSectionLineThenThirtyKeysInOrder) {
   WriteSettings(p);
   const QByteArray text = TempDir::Read(p);
   EXPECT_EQ(text, DefaultFile());
-  EXPECT_EQ(text.count('\n'), 31);
+  EXPECT_EQ(text.count('\n'), 32);
   EXPECT_LT(text.indexOf("OpenReadOnly="), text.indexOf("ShowRuler="));
   EXPECT_TRUE(text.contains("\nBGColorOffset=-2147483633\n"));
   EXPECT_TRUE(text.contains("\nOffsetFormat=-!10:0x|\n"));
@@ -249,14 +250,14 @@ TEST_F(Settings, OnlyShowRulerGivenEverythingElseDefault) {
   ExpectDefaults(DavAruOptions, "ShowRuler");
 
   WriteSettings(p);
-  // "ShowRuler" keeps its place (first); the other 29 keys follow in the written order.
+  // "ShowRuler" keeps its place (first); the other keys follow in the written order.
   QByteArray expected = "[EDITOR]\nShowRuler=0\n";
   for (const char* l : kDefaultLines)
     if (!QByteArray(l).startsWith("ShowRuler=")) expected += QByteArray(l) + '\n';
   EXPECT_EQ(TempDir::Read(p), expected);
   QStringList keys;
   TIniFile(p).ReadSection("EDITOR", keys);
-  EXPECT_EQ(keys.size(), 30);
+  EXPECT_EQ(keys.size(), 31);
   EXPECT_EQ(keys.first(), "ShowRuler");
 }
 

@@ -184,7 +184,8 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
   EXPECT_EQ(Entries(Main->miEdit),
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
                          "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
-                         "&Weitersuchen", "Erset&zen ...", "-", "&Gehe zu ...", "-", "Prüfsummen ..."}));
+                         "&Weitersuchen", "Rückwärts suchen", "Alle suchen ...", "Erset&zen ...", "-",
+                         "&Gehe zu ...", "-", "Prüfsummen ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
             (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu"}));
