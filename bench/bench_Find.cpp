@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hexeditor/VXHFind.h"
+#include "hexeditor/VXHPattern.h"
 #include "hexeditor/VXHexEditor.h"
 
 namespace {
@@ -167,16 +168,18 @@ void BM_FoldKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 64 MiB of bytes below 40h with "WXYZ" planted a million times.
+// 64 MiB of bytes below 40h with Needle planted a million times.
+std::vector<uint8_t> PlantedDocument(uint32_t seed, const char* needle) {
+  std::vector<uint8_t> d(kReplaceSize);
+  std::mt19937 rng(seed);
+  for (uint8_t& b : d) b = static_cast<uint8_t>(rng() & 0x3F);
+  const int step = kReplaceSize / kMatches;
+  for (int i = 0; i < kMatches; ++i) std::memcpy(d.data() + size_t(i) * step, needle, std::strlen(needle));
+  return d;
+}
+
 const std::vector<uint8_t>& ReplaceDocument() {
-  static const std::vector<uint8_t> doc = [] {
-    std::vector<uint8_t> d(kReplaceSize);
-    std::mt19937 rng(7);
-    for (uint8_t& b : d) b = static_cast<uint8_t>(rng() & 0x3F);
-    const int step = kReplaceSize / kMatches;
-    for (int i = 0; i < kMatches; ++i) std::memcpy(d.data() + size_t(i) * step, "WXYZ", 4);
-    return d;
-  }();
+  static const std::vector<uint8_t> doc = PlantedDocument(7, "WXYZ");
   return doc;
 }
 
@@ -234,6 +237,108 @@ void BM_ReplaceAll(benchmark::State& state) {
   t.Report(state, CopyReplaceSeconds(replLength));
 }
 BENCHMARK(BM_ReplaceAll)->Arg(4)->Arg(6)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ------------------------------------------------------------------ patterns
+
+// The scan a prefix filter costs: memmem finding every "PK" of the document in turn.
+double PrefixMemmemSeconds() {
+  static const double s = SecondsOf([] {
+    const uint8_t* p = RandomData().data();
+    const uint8_t* end = p + kFindSize;
+    size_t hits = 0;
+    while (const void* r = memmem(p, size_t(end - p), "PK", 2)) {
+      ++hits;
+      p = static_cast<const uint8_t*>(r) + 1;
+    }
+    benchmark::DoNotOptimize(hits);
+  });
+  return s;
+}
+
+// Patterns absent from 256 MiB of random bytes: "50 4B ?? ?? 14 00" against memmem finding
+// every "PK" (what a filter on the fixed prefix alone costs), and the regular expression with a
+// literal start "PK\x03\x04.{26}" against memmem of an absent 8-byte pattern.
+void BM_PatternAbsent(benchmark::State& state) {
+  const bool regex = state.range(0);
+  const TVXHSearchPattern p = regex ? TVXHSearchPattern::FromRegex("PK\\x03\\x04.{26}", nullptr)
+                                    : TVXHSearchPattern::FromHex(ParseHexPattern("50 4B ?? ?? 14 00", false), nullptr);
+  const std::vector<uint8_t>& data = RandomData();
+  TRunTimes t;
+  for (auto _ : state) {
+    TVXHMatch m;
+    TVXHSearchStatus r = ssFound;
+    t.Add(TimeOnce([&] { r = p.Next(data.data(), kFindSize, 0, m); }));
+    if (r != ssNotFound) state.SkipWithError("the absent pattern was found");
+  }
+  state.counters["GB_per_s"] = double(kFindSize) / t.Best / 1e9;
+  state.counters["first_GB_per_s"] = double(kFindSize) / t.First / 1e9;
+  t.Report(state, regex ? MemmemSeconds() : PrefixMemmemSeconds());
+}
+BENCHMARK(BM_PatternAbsent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<uint8_t>& FindAllDocument() {
+  static const std::vector<uint8_t> doc = PlantedDocument(11, "WXYZ1234");
+  return doc;
+}
+
+double MemmemCollectSeconds() {
+  static const double s = SecondsOf([] {
+    const std::vector<uint8_t>& doc = FindAllDocument();
+    std::vector<int> positions;
+    const uint8_t* p = doc.data();
+    const uint8_t* end = p + doc.size();
+    while (const void* r = memmem(p, size_t(end - p), "WXYZ1234", 8)) {
+      positions.push_back(int(static_cast<const uint8_t*>(r) - doc.data()));
+      p = static_cast<const uint8_t*>(r) + 8;
+    }
+    if (positions.size() != size_t(kMatches)) std::abort();
+    benchmark::DoNotOptimize(positions.data());
+  });
+  return s;
+}
+
+// Find all of an 8-byte pattern (plain, and with a wildcard in the middle) with a million
+// matches, against a memmem loop collecting the same positions.
+void BM_FindAll(benchmark::State& state) {
+  const bool wildcard = state.range(0);
+  const TVXHSearchPattern p =
+      wildcard ? TVXHSearchPattern::FromHex(ParseHexPattern("57 58 59 5A ?? 32 33 34", false), nullptr)
+               : TVXHSearchPattern::FromBytes("WXYZ1234", nullptr);
+  const std::vector<uint8_t>& doc = FindAllDocument();
+  TRunTimes t;
+  size_t found = 0;
+  for (auto _ : state) {
+    std::vector<TVXHMatch> out;
+    t.Add(TimeOnce([&] { p.All(doc.data(), int(doc.size()), 0, out); }));
+    found = out.size();
+  }
+  if (found != size_t(kMatches)) state.SkipWithError("wrong number of matches");
+  state.counters["matches"] = double(found);
+  t.Report(state, MemmemCollectSeconds());
+}
+BENCHMARK(BM_FindAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "(a|aa)+b" on 1 MiB of "a": the search must stop with its message, and soon.
+void BM_RegexRunaway(benchmark::State& state) {
+  const std::vector<uint8_t> data(1 << 20, 'a');
+  const TVXHSearchPattern p = TVXHSearchPattern::FromRegex("(a|aa)+b", nullptr);
+  TRunTimes t;
+  bool stopped = true;
+  for (auto _ : state) {
+    t.Add(TimeOnce([&] {
+      try {
+        TVXHMatch m;
+        p.Next(data.data(), int(data.size()), 0, m);
+        stopped = false;
+      } catch (const EVXHexEditor&) {
+      }
+    }));
+  }
+  if (!stopped) state.SkipWithError("the runaway search was not stopped");
+  t.Report(state);
+}
+BENCHMARK(BM_RegexRunaway)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 ZQ_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "hexeditor/VXHPattern.h"
 #include "hexeditor/VXHexEditor.h"
 
 namespace {
@@ -117,6 +118,44 @@ void BM_PaintBaselineDrawText(benchmark::State& state) {
   state.counters["cells"] = double(cells.size());
 }
 BENCHMARK(BM_PaintBaselineDrawText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same repaint with a screen full of find-all marks (three bytes of every four), against
+// the repaint without marks in the same run.
+double RepaintSeconds(TEditorSetup& s, QImage& image) {
+  s.Editor.viewport()->render(&image);  // glyph tiles for new colours are made once, not timed
+  double best = 1e9;
+  for (int i = 0; i < 20; ++i) best = std::min(best, TimeOnce([&] { s.Editor.viewport()->render(&image); }));
+  return best;
+}
+
+void BM_PaintFoundMarks(benchmark::State& state) {
+  TEditorSetup& s = Setup();
+  if (!s.Valid(state)) return;
+  auto marks = std::make_shared<std::vector<TVXHMatch>>();
+  for (int p = 0; p + 3 <= s.Editor.DataSize(); p += 4) marks->push_back({p, 3});
+  QImage image = s.Target();
+  double marked = 0, plain = 0;
+  for (auto _ : state) {
+    s.Editor.SetMatchMarks(nullptr);
+    plain = RepaintSeconds(s, image);
+    s.Editor.SetMatchMarks(marks);
+    marked = RepaintSeconds(s, image);
+  }
+  // The marks are painted: the character cell of byte 2000 (marked, unchanged, unselected)
+  // shows the mark colour.
+  const TGridCoord cell = s.Editor.PositionToCell(2000, true);
+  const QRect r = s.Editor.CellRect(cell.X, cell.Y);
+  const QRgb mark = ColorToQColor(s.Editor.Colors().FoundBackground()).rgb() & 0xFFFFFF;
+  bool seen = false;
+  for (int y = r.top(); y <= r.bottom() && !seen; ++y)
+    for (int x = r.left(); x <= r.right() && !seen; ++x) seen = (image.pixel(x, y) & 0xFFFFFF) == mark;
+  s.Editor.SetMatchMarks(nullptr);
+  if (!seen) state.SkipWithError("no mark was painted");
+  state.counters["plain_ms"] = plain * 1e3;
+  state.counters["marked_ms"] = marked * 1e3;
+  state.counters["x_plain"] = marked / plain;
+}
+BENCHMARK(BM_PaintFoundMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
