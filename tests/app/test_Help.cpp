@@ -23,6 +23,7 @@
 #include "controls/untZQHTMLHelp.h"
 #include "hexeditor/EditorFixture.h"
 #include "hexeditor/VXHConvert.h"
+#include "hexeditor/VXHPattern.h"
 #include "platform/CodePages.h"
 #include "platform/SysUtils.h"
 
@@ -495,4 +496,17 @@ TEST_F(HelpInspector, TheQuestionsAboutChangedFilesAreQuotedOnThePages) {
     EXPECT_TRUE(page.contains(t)) << t.toStdString();
     EXPECT_TRUE(messages.contains(t)) << t.toStdString();
   }
+}
+
+// The messages of the pattern search, as the search and replace pages quote them.
+TEST(HelpPages, PatternSearchMessagesAreQuotedOnThePages) {
+  const QString search = PlainText(PageText(QStringLiteral("suchen.html")));
+  const QString replace = PlainText(PageText(QStringLiteral("ersetzen.html")));
+  ASSERT_FALSE(search.isEmpty());
+  for (const QString& m : {VXHPatternStrings::OnlyWildcards, VXHPatternStrings::RegexTooComplex})
+    EXPECT_TRUE(search.contains(m)) << m.toStdString();
+  EXPECT_TRUE(replace.contains(VXHPatternStrings::WildcardLength));
+  for (const char* text : {"Am Dateianfang weitersuchen?", "Am Dateiende weitersuchen?", "Alle suchen", "Rückwärts suchen",
+                           "Ganze Datei durchsuchen", "Regulärer Ausdruck", "Veraltet: das Dokument wurde seit der Suche geändert. Suchen Sie erneut."})
+    EXPECT_TRUE(search.contains(QString::fromUtf8(text))) << text;
 }
