@@ -7,6 +7,13 @@
 #include <QSet>
 #include <QStringConverter>
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,6 +61,8 @@ TLineInfo Classify(const QString& line) {
 bool SameName(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+}  // namespace
 
 // The file as lines, with what is needed to write it back the way it came.
 struct TIniText {
@@ -138,6 +147,8 @@ struct TIniText {
   }
 };
 
+namespace {
+
 void Decode(const QByteArray& bytes, TIniText& t) {
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
     const bool le = static_cast<unsigned char>(bytes[0]) == 0xFF;
@@ -173,14 +184,27 @@ void Decode(const QByteArray& bytes, TIniText& t) {
 }
 
 // Reads the file. Returns false when it exists but cannot be read; a missing file is an
-// empty text.
+// empty text. Only a regular file is opened, and without waiting: opening a FIFO for reading
+// would block until some other program opened it for writing.
 bool Load(const QString& path, TIniText& t) {
-  const QFileInfo fi(path);
-  if (!fi.exists()) return true;
-  QFile f(path);
-  if (fi.isDir() || !f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return false;
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (!S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  QByteArray bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // it may have been replaced meanwhile
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.append(buf, n);
+  }
+  ::close(fd);
+  if (!ok) return false;
   Decode(bytes, t);
   return true;
 }
@@ -196,26 +220,73 @@ TIniText LoadForWrite(const QString& path) {
   return t;
 }
 
+// The new text goes to a scratch file beside the old one and replaces it only when it is
+// complete and flushed, so a failed or interrupted write leaves the old file as it was. When
+// no new file can be made there (no space, no free inode, a write-protected folder) the write
+// fails: rewriting the file in place could leave it cut off half-way.
 void Save(const QString& path, const TIniText& t) {
   const QByteArray bytes = t.Encode();
   try {
-    // The new text goes to a scratch file beside the old one and replaces it only when it
-    // is complete, so a failed or interrupted write leaves the old file as it was.
     TReplacingFileStream f(path);
     f.WriteBuffer(bytes.constData(), bytes.size());
     f.Commit();
-    return;
-  } catch (const EFCreateError&) {
-    // No scratch file in this folder. The file itself may still be writable: write it in
-    // place rather than not at all.
   } catch (const Exception&) {
     RaiseWriteError(path);
   }
-  QFile f(path);
-  if (!QFileInfo(path).isFile() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(bytes) != bytes.size() || !f.flush())
-    RaiseWriteError(path);
 }
+
+// The file a write replaces: what a symbolic link points to, as TReplacingFileStream does.
+QString WriteTarget(const QString& path) {
+  const QFileInfo info(path);
+  return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+}
+
+// An exclusive lock among the writers of one settings file, held on ".<name>.lock" beside it.
+// The holder removes the lock file before it lets go, so a writer that locked a file which is
+// no longer there tries again; one left by a killed writer is simply taken over. When no lock
+// file can be made (the folder takes no new file, so the write will fail anyway) or the lock
+// is held for longer than any write takes (the holder is stopped), the write goes on without.
+class TWriteLock {
+public:
+  explicit TWriteLock(const QString& target) {
+    const QFileInfo info(target);
+    FPath = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int fd = ::open(FPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+      if (fd < 0) return;
+      struct stat held {};
+      if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return;
+      }
+      bool locked = false;
+      while (!locked && std::chrono::steady_clock::now() < deadline) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
+        else if (errno == EWOULDBLOCK || errno == EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        else break;
+      }
+      struct stat now {};
+      if (locked && ::stat(FPath.constData(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+        FFd = fd;
+        return;
+      }
+      ::close(fd);
+      if (!locked) return;
+    }
+  }
+  ~TWriteLock() {
+    if (FFd < 0) return;
+    ::unlink(FPath.constData());
+    ::close(FFd);
+  }
+  TWriteLock(const TWriteLock&) = delete;
+  TWriteLock& operator=(const TWriteLock&) = delete;
+
+private:
+  QByteArray FPath;
+  int FFd = -1;
+};
 
 QString OneLine(QString s) {
   s.replace(u'\r', u' ');
@@ -280,12 +351,53 @@ bool TIniFile::ParseInteger(const QString& s, int& value) {
   return true;
 }
 
+struct TIniFile::TUpdate {
+  explicit TUpdate(const QString& path) : Lock(WriteTarget(path)) {}
+  TWriteLock Lock;
+  TIniText Text;
+  bool Changed = false;
+};
+
+TIniFile::~TIniFile() = default;
+
+void TIniFile::BeginUpdate() {
+  auto u = std::make_unique<TUpdate>(FFileName);
+  u->Text = LoadForWrite(FFileName);
+  FUpdate = std::move(u);
+}
+
+void TIniFile::EndUpdate() {
+  if (!FUpdate) return;
+  // The lock goes with the update, after the file was replaced or the write failed.
+  const std::unique_ptr<TUpdate> u = std::move(FUpdate);
+  if (u->Changed) Save(FFileName, u->Text);
+}
+
+void TIniFile::CancelUpdate() { FUpdate.reset(); }
+
+const TIniText* TIniFile::Current(TIniText& scratch) const {
+  if (FUpdate) return &FUpdate->Text;
+  return Load(FFileName, scratch) ? &scratch : nullptr;
+}
+
+void TIniFile::Change(const std::function<bool(TIniText&)>& change, bool existingOnly) {
+  if (FUpdate) {
+    if (change(FUpdate->Text)) FUpdate->Changed = true;
+    return;
+  }
+  if (existingOnly && !QFileInfo::exists(FFileName)) return;
+  const TWriteLock lock(WriteTarget(FFileName));
+  TIniText t = LoadForWrite(FFileName);
+  if (change(t)) Save(FFileName, t);
+}
+
 QString TIniFile::ReadString(const QString& Section, const QString& Ident,
                              const QString& Default) const {
-  TIniText t;
-  if (!Load(FFileName, t)) return Truncated(Default);
-  const qsizetype i = t.FindKey(Section.trimmed(), Ident.trimmed());
-  return Truncated(i < 0 ? Default : t.ValueAt(i));
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  if (!t) return Truncated(Default);
+  const qsizetype i = t->FindKey(Section.trimmed(), Ident.trimmed());
+  return Truncated(i < 0 ? Default : t->ValueAt(i));
 }
 
 int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
@@ -303,18 +415,21 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
   const QString ident = OneLine(Ident).trimmed();
   const QString value = OneLine(Value);
   if (ident.isEmpty()) return;  // an empty key cannot be written in this format
-  TIniText t = LoadForWrite(FFileName);
-  const qsizetype at = t.FindKey(section, ident);
-  if (at >= 0) {
-    // New value in place; the key's spelling and the blanks after '=' stay.
-    const QString& line = t.Lines[at];
-    const qsizetype eq = t.Info[at].Eq;
-    const QStringView rest = QStringView(line).mid(eq + 1);
-    qsizetype blanks = 0;
-    if (!rest.trimmed().isEmpty())
-      while (blanks < rest.size() && rest[blanks].isSpace()) ++blanks;
-    t.Replace(at, line.left(eq + 1 + blanks) + value);
-  } else {
+  Change([&](TIniText& t) {
+    const qsizetype at = t.FindKey(section, ident);
+    if (at >= 0) {
+      // New value in place; the key's spelling and the blanks after '=' stay.
+      const QString& line = t.Lines[at];
+      const qsizetype eq = t.Info[at].Eq;
+      const QStringView rest = QStringView(line).mid(eq + 1);
+      qsizetype blanks = 0;
+      if (!rest.trimmed().isEmpty())
+        while (blanks < rest.size() && rest[blanks].isSpace()) ++blanks;
+      const QString replaced = line.left(eq + 1 + blanks) + value;
+      if (replaced == line) return false;
+      t.Replace(at, replaced);
+      return true;
+    }
     // At the end of the section: after its last key, or right after its header.
     qsizetype insertAt = -1;
     bool in = false;
@@ -334,8 +449,8 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
       t.Append(u'[' + section + u']');
       t.Append(ident + u'=' + value);
     }
-  }
-  Save(FFileName, t);
+    return true;
+  });
 }
 
 void TIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
@@ -350,15 +465,16 @@ void TIniFile::WriteBool(const QString& Section, const QString& Ident, bool Valu
 // "Key" or with WithValues as "Key=Value".
 void TIniFile::ReadKeys(const QString& Section, QStringList& Strings, bool WithValues) const {
   Strings.clear();
-  TIniText t;
-  if (!Load(FFileName, t)) return;
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  if (!t) return;
   QSet<QString> seen;
-  t.ForEachKey(Section.trimmed(), [&](qsizetype i) {
-    const QString& k = t.Info[i].Name;
+  t->ForEachKey(Section.trimmed(), [&](qsizetype i) {
+    const QString& k = t->Info[i].Name;
     const QString folded = k.toCaseFolded();
     if (seen.contains(folded)) return;
     seen.insert(folded);
-    Strings << (WithValues ? k + u'=' + Truncated(t.ValueAt(i)) : k);
+    Strings << (WithValues ? k + u'=' + Truncated(t->ValueAt(i)) : k);
   });
 }
 
@@ -368,10 +484,11 @@ void TIniFile::ReadSection(const QString& Section, QStringList& Strings) const {
 
 void TIniFile::ReadSections(QStringList& Strings) const {
   Strings.clear();
-  TIniText t;
-  if (!Load(FFileName, t)) return;
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  if (!t) return;
   QSet<QString> seen;
-  for (const TLineInfo& li : t.Info) {
+  for (const TLineInfo& li : t->Info) {
     if (li.Kind != TLineKind::Section) continue;
     const QString folded = li.Name.toCaseFolded();
     if (seen.contains(folded)) continue;
@@ -385,53 +502,56 @@ void TIniFile::ReadSectionValues(const QString& Section, QStringList& Strings) c
 }
 
 bool TIniFile::SectionExists(const QString& Section) const {
-  TIniText t;
-  if (!Load(FFileName, t)) return false;
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  if (!t) return false;
   const QString section = Section.trimmed();
-  for (const TLineInfo& li : t.Info)
+  for (const TLineInfo& li : t->Info)
     if (li.Kind == TLineKind::Section && SameName(li.Name, section)) return true;
   return false;
 }
 
 bool TIniFile::ValueExists(const QString& Section, const QString& Ident) const {
-  TIniText t;
-  if (!Load(FFileName, t)) return false;
-  return t.FindKey(Section.trimmed(), Ident.trimmed()) >= 0;
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  return t && t->FindKey(Section.trimmed(), Ident.trimmed()) >= 0;
 }
 
 void TIniFile::EraseSection(const QString& Section) {
-  if (!QFileInfo::exists(FFileName)) return;
-  TIniText t = LoadForWrite(FFileName);
   const QString section = Section.trimmed();
-  bool in = false, changed = false, atEnd = false;
-  for (qsizetype i = 0; i < t.Lines.size();) {
-    const TLineInfo& li = t.Info[i];
-    if (li.Kind == TLineKind::Section) in = SameName(li.Name, section);
-    if (in) {
-      t.Remove(i);
-      changed = true;
-      atEnd = i == t.Lines.size();
-    } else {
-      ++i;
-    }
-  }
-  if (!changed) return;
-  // A section removed from the end of the file takes the blank lines before it along.
-  if (atEnd)
-    while (!t.Lines.isEmpty() && t.Lines.last().trimmed().isEmpty()) t.Remove(t.Lines.size() - 1);
-  Save(FFileName, t);
+  Change(
+      [&](TIniText& t) {
+        bool in = false, changed = false, atEnd = false;
+        for (qsizetype i = 0; i < t.Lines.size();) {
+          const TLineInfo& li = t.Info[i];
+          if (li.Kind == TLineKind::Section) in = SameName(li.Name, section);
+          if (in) {
+            t.Remove(i);
+            changed = true;
+            atEnd = i == t.Lines.size();
+          } else {
+            ++i;
+          }
+        }
+        // A section removed from the end of the file takes the blank lines before it along.
+        if (changed && atEnd)
+          while (!t.Lines.isEmpty() && t.Lines.last().trimmed().isEmpty()) t.Remove(t.Lines.size() - 1);
+        return changed;
+      },
+      true);
 }
 
 void TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-  if (!QFileInfo::exists(FFileName)) return;
-  TIniText t = LoadForWrite(FFileName);
   const QString section = Section.trimmed();
   const QString ident = Ident.trimmed();
-  std::vector<qsizetype> doomed;
-  t.ForEachKey(section, [&](qsizetype i) {
-    if (SameName(t.Info[i].Name, ident)) doomed.push_back(i);
-  });
-  if (doomed.empty()) return;
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) t.Remove(*it);
-  Save(FFileName, t);
+  Change(
+      [&](TIniText& t) {
+        std::vector<qsizetype> doomed;
+        t.ForEachKey(section, [&](qsizetype i) {
+          if (SameName(t.Info[i].Name, ident)) doomed.push_back(i);
+        });
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) t.Remove(*it);
+        return !doomed.empty();
+      },
+      true);
 }

@@ -13,9 +13,18 @@
 //   folder, flushed and renamed over the old one (its permissions kept; a symbolic link is
 //   followed). A write keeps the order of keys, unknown keys and sections, comments and blank
 //   lines; an existing key gets its new value in place, a new key goes at the end of its
-//   section, a missing section is added at the end of the file. A write that cannot be done
-//   raises EIniFileException "nach %s kann nicht geschrieben werden" and leaves the file as it
-//   was. Reading never raises: a missing or unreadable file reads as empty.
+//   section, a missing section is added at the end of the file; a write that changes nothing
+//   leaves the file untouched. A write that cannot be done
+//   (no new file can be made in the folder, the disk is full) raises EIniFileException
+//   "nach %s kann nicht geschrieben werden" and leaves the file as it was; the file is never
+//   rewritten in place. Reading never raises: a missing or unreadable file reads as empty.
+// - Only a regular file is ever opened: a FIFO, a device or a folder in the file's place reads
+//   as unreadable (and is never written), without waiting for anything.
+// - Writers take turns: every write holds an exclusive lock (flock on ".<name>.lock" beside the
+//   file, removed when done) while it reads, changes and replaces the file. BeginUpdate ...
+//   EndUpdate makes several writes one: the file is locked and read once, the writes change
+//   that copy, and EndUpdate replaces the file in one step, so that a kill or another copy of
+//   the program writing at the same moment never leaves a mixture.
 // - Encoding: UTF-8 (with or without byte-order mark) is read and written; a line that is not
 //   valid UTF-8 is read as Windows-1252 (decided line by line, so a file holding both reads
 //   right) and written back as UTF-8; a UTF-16 file with a byte-order mark is read and written
@@ -30,11 +39,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 #include "platform/SysUtils.h"
+
+struct TIniText;  // the file's lines, private to IniFiles.cpp
 
 class TIniFile {
 public:
   explicit TIniFile(const QString& FileName);
+  ~TIniFile();  // an update that was not ended is dropped
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
 
   const QString& FileName() const { return FFileName; }
 
@@ -72,7 +89,27 @@ public:
 
   static constexpr int MaxValueLength = 2047;
 
+  // Several writes in one step. BeginUpdate locks the file against the other writers and reads
+  // it (raising EIniFileException when it exists but cannot be read: writing what was read
+  // would lose the rest); until EndUpdate, every read and write of this object works on that
+  // copy. EndUpdate replaces the file once, when anything changed, and releases the lock; when
+  // that fails it raises EIniFileException and the file stays as it was. CancelUpdate drops
+  // the copy. Updates do not nest.
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+  bool Updating() const { return FUpdate != nullptr; }
+
 private:
+  struct TUpdate;
   void ReadKeys(const QString& Section, QStringList& Strings, bool WithValues) const;
+  // The text reads look at: the update's copy, or the file read into scratch; nullptr when the
+  // file cannot be read.
+  const TIniText* Current(TIniText& scratch) const;
+  // Lets change() modify the text and keeps the result: in the update's copy, or in the file,
+  // replaced at once under the lock. change() returns whether it changed anything. A missing
+  // file is left missing when existingOnly is set.
+  void Change(const std::function<bool(TIniText&)>& change, bool existingOnly = false);
   QString FFileName;
+  std::unique_ptr<TUpdate> FUpdate;
 };

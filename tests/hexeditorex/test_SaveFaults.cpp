@@ -13,19 +13,17 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/IniFiles.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,46 +34,6 @@ QStringList Files(const TempDir& dir) {
 }
 
 QStringList Scratch(const TempDir& dir) { return Files(dir).filter(QStringLiteral(".zqtmp-")); }
-
-// Runs fn with writes limited to `limit` bytes per file, as a full disk would (for root too).
-template <typename F>
-void WithFileSizeLimit(rlim_t limit, F&& fn) {
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = limit;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  fn();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-}
-
-// Starts this test program again to run only the test `childTest`, with `fileVar` and
-// ZQ_KILL_PIPE (the write end of a pipe) in its environment; returns the child and the
-// pipe's read end, or -1 when the child could not be started.
-pid_t SpawnChild(const char* childTest, const QByteArray& fileVar, int& readFd) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const QByteArray pipeVar = "ZQ_KILL_PIPE=" + QByteArray::number(fds[1]);
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(fileVar.constData()));
-  env.push_back(const_cast<char*>(pipeVar.constData()));
-  env.push_back(nullptr);
-  const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-  QByteArray filter = QByteArray("--gtest_filter=SaveFaults.") + childTest;
-  char* argv[] = {const_cast<char*>(self.constData()), filter.data(), nullptr};
-  pid_t child = 0;
-  const bool started = ::posix_spawn(&child, self.constData(), nullptr, nullptr, argv, env.data()) == 0;
-  ::close(fds[1]);
-  if (!started) {
-    ::close(fds[0]);
-    return -1;
-  }
-  readFd = fds[0];
-  return child;
-}
 
 // A document loaded from `old.bin` whose bytes are then replaced by `fresh` bytes.
 struct TChangedDocument {
@@ -258,7 +216,7 @@ TEST(SaveFaults, KilledInTheMiddle) {
     const QString file = dir.Write(QStringLiteral("doc.bin"), old);
     const QByteArray fresh = TempDir::Pattern(static_cast<int>(old.size()), 99);
     int readFd = -1;
-    const pid_t child = SpawnChild("ChildSavingUntilKilled", "ZQ_KILL_SAVE=" + QFile::encodeName(file), readFd);
+    const pid_t child = SpawnTestChild("SaveFaults.ChildSavingUntilKilled", {"ZQ_KILL_SAVE=" + QFile::encodeName(file)}, readFd);
     ASSERT_GT(child, 0);
     // Kill after a random number of steps: anywhere from before the first byte to after the end.
     const int steps = static_cast<int>(rng() % 110);
@@ -308,7 +266,7 @@ TEST(SaveFaults, SettingsKilledInTheMiddle) {
     TempDir dir;
     const QString file = dir.Write(QStringLiteral("zq.ini"), "[EDITOR]\nKey=start\n");
     int readFd = -1;
-    const pid_t child = SpawnChild("ChildWritingSettingsUntilKilled", "ZQ_KILL_INI=" + QFile::encodeName(file), readFd);
+    const pid_t child = SpawnTestChild("SaveFaults.ChildWritingSettingsUntilKilled", {"ZQ_KILL_INI=" + QFile::encodeName(file)}, readFd);
     ASSERT_GT(child, 0);
     char c = 0;
     ASSERT_EQ(::read(readFd, &c, 1), 1);

@@ -5,10 +5,17 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "platform/IniFiles.h"
 
@@ -547,4 +554,193 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(RaisedMessage([&] { ini.WriteString("S", "j", "2"); }), WriteError(p));
   ::chmod(QFile::encodeName(p).constData(), 0600);
   EXPECT_EQ(TempDir::Read(p), "[S]\nk=1\n");
+}
+
+// ---------------------------------------------------------------------------- updates
+
+// The same writes, one by one and as one update: the same bytes, and the file changes only
+// when the update ends.
+TEST(IniFile, AnUpdateWritesWhatSingleWritesWouldInOneStep) {
+  const QByteArray before =
+      "; kept\r\n[EDITOR]\r\nFuture=42\r\nBytesPerRow=16\r\n\r\n[Letzte Dateien]\r\nDATEI_0=/a\r\n"
+      "DATEI_1=/b\r\n[Fremd]\r\nx = y\r\n";
+  const auto writes = [](TIniFile& ini) {
+    ini.WriteInteger("editor", "BytesPerRow", 32);
+    ini.WriteBool("EDITOR", "ShowRuler", false);
+    ini.EraseSection("Letzte Dateien");
+    ini.WriteString("Letzte Dateien", "DATEI_0", QString::fromUtf8("/c/ä"));
+    ini.WriteString("Neu", "k", "v");
+    ini.DeleteKey("Fremd", "missing");
+  };
+  TempDir d;
+  const QString single = d.Write("single.ini", before);
+  TIniFile one(single);
+  writes(one);
+
+  const QString batched = d.Write("batched.ini", before);
+  TIniFile ini(batched);
+  ini.BeginUpdate();
+  EXPECT_TRUE(ini.Updating());
+  writes(ini);
+  // Reads of the updating object see the changes; the file and other readers do not yet.
+  EXPECT_EQ(ini.ReadInteger("EDITOR", "BytesPerRow", 0), 32);
+  EXPECT_EQ(TIniFile(batched).ReadInteger("EDITOR", "BytesPerRow", 0), 16);
+  EXPECT_EQ(TempDir::Read(batched), before);
+  ini.EndUpdate();
+  EXPECT_FALSE(ini.Updating());
+  EXPECT_EQ(TempDir::Read(batched), TempDir::Read(single));
+  EXPECT_EQ(Entries(d.Path("")), QStringList({"batched.ini", "single.ini"})) << "no lock or scratch file left";
+
+  // A cancelled update, and one that ends without a change, leave the file alone.
+  const QString cancelled = d.Write("cancelled.ini", before);
+  ASSERT_EQ(::chmod(QFile::encodeName(cancelled).constData(), 0640), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(cancelled).constData(), &st), 0);
+  const ino_t inode = st.st_ino;
+  {
+    TIniFile c(cancelled);
+    c.BeginUpdate();
+    writes(c);
+    c.CancelUpdate();
+    c.BeginUpdate();
+    c.WriteString("Fremd", "x", "y");  // the same value: nothing changes
+    c.EndUpdate();
+    c.BeginUpdate();
+    writes(c);
+  }  // dropped with the object
+  EXPECT_EQ(TempDir::Read(cancelled), before);
+  ASSERT_EQ(::stat(QFile::encodeName(cancelled).constData(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode) << "the file was replaced";
+}
+
+TEST(IniFile, AnUpdateOfAFileThatCannotBeReadIsRefusedAtOnce) {
+  TempDir d;
+  QDir().mkpath(d.Path("dir.ini"));
+  TIniFile ini(d.Path("dir.ini"));
+  EXPECT_EQ(RaisedMessage([&] { ini.BeginUpdate(); }), WriteError(d.Path("dir.ini")));
+  EXPECT_FALSE(ini.Updating());
+  // A missing file is an empty one, made when the update ends.
+  const QString fresh = d.Path("fresh.ini");
+  TIniFile f(fresh);
+  f.BeginUpdate();
+  f.WriteString("S", "k", "v");
+  EXPECT_FALSE(QFileInfo::exists(fresh));
+  f.EndUpdate();
+  EXPECT_EQ(TempDir::Read(fresh), "[S]\nk=v\n");
+}
+
+// Writers of one file in several processes take turns, so none loses another's keys; threads
+// with their own file handles stand in for the processes here.
+TEST(IniFile, ConcurrentWritersLoseNoKeys) {
+  TempDir d;
+  const QString p = d.Write("a.ini", "[S]\n");
+  constexpr int kWriters = 4;
+  constexpr int kWrites = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t)
+    threads.emplace_back([&, t] {
+      TIniFile ini(p);
+      for (int i = 0; i < kWrites; ++i) ini.WriteInteger("S", QStringLiteral("w%1_%2").arg(t).arg(i), i);
+    });
+  for (std::thread& t : threads) t.join();
+  QStringList keys;
+  TIniFile(p).ReadSection("S", keys);
+  EXPECT_EQ(keys.size(), kWriters * kWrites);
+  EXPECT_EQ(Entries(d.Path("")), QStringList({"a.ini"}));
+}
+
+// ---------------------------------------------------------------------------- not a regular file
+
+// A FIFO or a device in the file's place is never opened for reading (which would wait for a
+// writer for ever) and never replaced by a write. A watchdog ends a wait that should not be.
+TEST(IniFile, AFifoOrADeviceIsNeitherWaitedForNorReplaced) {
+  TempDir d;
+  const QString fifo = d.Path("fifo.ini");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // A device node of our own (the system's null device), so that a write that replaced it would
+  // harm nothing outside this folder; only root may make one.
+  const QString device = d.Path("null.ini");
+  QStringList paths{fifo};
+  if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0) paths << device;
+  TFifoWatchdog watchdog({fifo}, std::chrono::seconds(10));
+  for (const QString& p : paths) {
+    SCOPED_TRACE(p.toStdString());
+    TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+    EXPECT_FALSE(ini.SectionExists("S"));
+    EXPECT_EQ(RaisedMessage([&] { ini.WriteString("S", "k", "v"); }), WriteError(p));
+    EXPECT_EQ(RaisedMessage([&] { ini.EraseSection("S"); }), WriteError(p));
+    EXPECT_EQ(RaisedMessage([&] { ini.BeginUpdate(); }), WriteError(p));
+  }
+  EXPECT_FALSE(watchdog.Expired()) << "a read or write waited on the FIFO";
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (paths.size() > 1) {
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+}
+
+// ---------------------------------------------------------------------------- no room for a new file
+
+namespace {
+
+// Makes the folder take no new file (no inode, no entry) while its files stay writable: an
+// immutable folder for root, a write-protected one otherwise. False when this file system
+// cannot do it.
+class TClosedFolder {
+public:
+  explicit TClosedFolder(const QString& folder) : FFolder(QFile::encodeName(folder)) {
+    if (::geteuid() != 0) {
+      FClosed = ::chmod(FFolder.constData(), 0555) == 0;
+      return;
+    }
+    FFd = ::open(FFolder.constData(), O_RDONLY | O_DIRECTORY);
+    int locked = 0;
+    FClosed = FFd >= 0 && ::ioctl(FFd, FS_IOC_GETFLAGS, &FFlags) == 0 &&
+              (locked = FFlags | FS_IMMUTABLE_FL, ::ioctl(FFd, FS_IOC_SETFLAGS, &locked) == 0);
+  }
+  ~TClosedFolder() {
+    if (FFd >= 0) {
+      if (FClosed) ::ioctl(FFd, FS_IOC_SETFLAGS, &FFlags);
+      ::close(FFd);
+    } else if (FClosed) {
+      ::chmod(FFolder.constData(), 0755);
+    }
+  }
+  bool Closed() const { return FClosed; }
+
+private:
+  QByteArray FFolder;
+  int FFd = -1;
+  int FFlags = 0;
+  bool FClosed = false;
+};
+
+}  // namespace
+
+// No free inode and no space: no new file can be made, so the write is refused and the old
+// file stays whole, never rewritten in place (where a full disk would cut it off mid-line).
+TEST(IniFile, WhenNoNewFileCanBeMadeTheOldFileStaysWhole) {
+  TempDir d;
+  const QString folder = d.Path("full");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QByteArray old = "[EDITOR]\n";
+  for (int i = 0; i < 40; ++i) old += "Key" + QByteArray::number(i) + "=" + QByteArray(30, 'a' + i % 26) + "\n";
+  const QString p = d.Write("full/a.ini", old);
+  TClosedFolder closed(folder);
+  if (!closed.Closed()) GTEST_SKIP() << "this file system cannot close a folder";
+  TIniFile ini(p);
+  // With room left in the file itself, and with the disk full after a few bytes.
+  EXPECT_EQ(RaisedMessage([&] { ini.WriteString("EDITOR", "Key0", "b"); }), WriteError(p));
+  QString message;
+  WithFileSizeLimit(100, [&] { message = RaisedMessage([&] { ini.WriteString("EDITOR", "Key0", QString(200, u'c')); }); });
+  EXPECT_EQ(message, WriteError(p));
+  ini.BeginUpdate();
+  ini.WriteString("EDITOR", "Key1", "d");
+  EXPECT_EQ(RaisedMessage([&] { ini.EndUpdate(); }), WriteError(p));
+  EXPECT_FALSE(ini.Updating());
+  EXPECT_EQ(TempDir::Read(p), old);
+  EXPECT_EQ(Entries(folder), QStringList({"a.ini"}));
 }
