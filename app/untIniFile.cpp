@@ -1,9 +1,11 @@
 #include "app/untIniFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <type_traits>
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -87,7 +90,25 @@ bool CanWrite(const QString& path, int mode) {
   return ::access(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// The settings files that ReadSettings refused and reported in this run.
+QSet<QString>& RefusedFiles() {
+  static QSet<QString> refused;
+  return refused;
+}
+
+// Runs write on one update of the file: one replacing step, under the writers' lock.
+void WriteAtOnce(const QString& path, const std::function<void(TIniFile&)>& write) {
+  TIniFile ini(path);
+  ini.BeginUpdate();
+  write(ini);
+  ini.EndUpdate();
+}
+
 }  // namespace
+
+const QString kSettingsNotAFile = QStringLiteral(
+    "Die Einstellungsdatei %s ist keine reguläre Datei. Es gelten die Vorgaben; beim Beenden wird "
+    "nichts gespeichert.");
 
 void SetDefaultSettings() {
   const bool shell = DavAruOptions.UseShellExtension;
@@ -96,6 +117,14 @@ void SetDefaultSettings() {
 }
 
 void ReadSettings(const QString& path) {
+  if (ExistsButNotAFile(path)) {
+    SetDefaultSettings();
+    // Once per run and file: the end of the run leaves it alone without a second message.
+    if (!RefusedFiles().contains(path))
+      Prompts().ShowMessageBox(Format(kSettingsNotAFile, {path}), QApplication::applicationDisplayName(), mtWarning);
+    RefusedFiles().insert(path);
+    return;
+  }
   if (!FileExists(path)) {
     SetDefaultSettings();
     WriteSettings(path);
@@ -119,7 +148,10 @@ void ReadSettings(const QString& path) {
 }
 
 void WriteSettings(const QString& path) {
-  TIniFile ini(path);
+  WriteAtOnce(path, [](TIniFile& ini) { WriteSettings(ini); });
+}
+
+void WriteSettings(TIniFile& ini) {
   const TZQDavAruOptions& o = DavAruOptions;
   for (const TKey& k : Keys()) {
     const QString name = QString::fromLatin1(k.Name);
@@ -181,7 +213,10 @@ void ReadInspectorSettings(const QString& path) {
 }
 
 void WriteInspectorSettings(const QString& path) {
-  TIniFile ini(path);
+  WriteAtOnce(path, [](TIniFile& ini) { WriteInspectorSettings(ini); });
+}
+
+void WriteInspectorSettings(TIniFile& ini) {
   ini.WriteBool(kInspectorSection, kInspectorVisible, InspectorOptions.Visible);
   ini.WriteBool(kInspectorSection, kInspectorBigEndian, InspectorOptions.BigEndian);
   ini.WriteString(kInspectorSection, kInspectorSide, InspectorOptions.LeftSide ? kLeft : kRight);
@@ -270,11 +305,24 @@ void LoadRecentLists(QMenu* Files, QMenu* Folders, const QString& Path, const TR
 }
 
 void SaveRecentLists(QMenu* Files, QMenu* Folders, const QString& Path) {
-  TIniFile ini(Path);
-  ini.EraseSection(kFilesSection);
-  ini.EraseSection(kFoldersSection);
-  SaveList(Files, ini, kFilesSection, kFilesPrefix);
-  SaveList(Folders, ini, kFoldersSection, kFoldersPrefix);
+  WriteAtOnce(Path, [&](TIniFile& ini) { SaveRecentLists(Files, Folders, ini); });
+}
+
+void SaveRecentLists(QMenu* Files, QMenu* Folders, TIniFile& Ini) {
+  Ini.EraseSection(kFilesSection);
+  Ini.EraseSection(kFoldersSection);
+  SaveList(Files, Ini, kFilesSection, kFilesPrefix);
+  SaveList(Folders, Ini, kFoldersSection, kFoldersPrefix);
+}
+
+void WriteSettingsAndRecentLists(const QString& Path, QMenu* Files, QMenu* Folders,
+                                 const std::function<void(TIniFile&)>& More) {
+  if (RefusedFiles().contains(Path) && ExistsButNotAFile(Path)) return;
+  WriteAtOnce(Path, [&](TIniFile& ini) {
+    WriteSettings(ini);
+    SaveRecentLists(Files, Folders, ini);
+    if (More) More(ini);
+  });
 }
 
 void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler) {

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class TIniFile;
 
 struct TZQDavAruOptions {
   bool UseShellExtension = false;
@@ -50,12 +51,19 @@ extern TZQDavAruOptions DavAruOptions;
 
 // Fills DavAruOptions from the file (never fails; missing keys and bad values give the
 // defaults). A missing file gets the defaults, written at once (which may raise
-// EIniFileException like WriteSettings).
+// EIniFileException like WriteSettings). Something other than a regular file in its place (a
+// FIFO, a device, a folder) is not opened: the defaults are set, the user is told so once
+// (kSettingsNotAFile), and WriteSettingsAndRecentLists leaves it alone at the end of the run.
 void ReadSettings(const QString& path);
-// Writes the keys of the section "EDITOR"; raises EIniFileException
-// "nach %s kann nicht geschrieben werden" when the file cannot be written.
+// Writes the keys of the section "EDITOR" in one replacing step; raises
+// EIniFileException "nach %s kann nicht geschrieben werden" when the file cannot be written
+// (it is then as it was).
 void WriteSettings(const QString& path);
+// The same into an update of the file (TIniFile::BeginUpdate).
+void WriteSettings(TIniFile& ini);
 void SetDefaultSettings();
+
+extern const QString kSettingsNotAFile;  // "%s": the settings file's path
 
 // ---- the data inspector's own section "Dateninspektor", beside the editor settings
 
@@ -74,6 +82,7 @@ extern TInspectorOptions InspectorOptions;
 void ReadInspectorSettings(const QString& path);
 // Raises EIniFileException when the file cannot be written.
 void WriteInspectorSettings(const QString& path);
+void WriteInspectorSettings(TIniFile& ini);
 
 // Where the settings file lives: the executable's path with its extension replaced by ".ini"
 // (".ini" appended when it has none) when that folder is writable or the file exists and is
@@ -95,6 +104,15 @@ void LoadRecentLists(QMenu* Files, QMenu* Folders, const QString& Path, const TR
 // Replaces both sections by the entries; an empty list leaves no section. Raises
 // EIniFileException when the file cannot be written.
 void SaveRecentLists(QMenu* Files, QMenu* Folders, const QString& Path);
+void SaveRecentLists(QMenu* Files, QMenu* Folders, TIniFile& Ini);
+// The end of a run: the editor settings, both recent lists and whatever More writes (the
+// other sections of the program) reach the file in one replacing step, under the lock all
+// writers of the file take, so a kill leaves the old or the new file and two copies of the
+// program ending together leave the whole state of the one that ended last. Raises
+// EIniFileException when the file cannot be written; it is then as it was. A file that
+// ReadSettings refused (and reported) is left alone.
+void WriteSettingsAndRecentLists(const QString& Path, QMenu* Files, QMenu* Folders,
+                                 const std::function<void(TIniFile&)>& More = {});
 // Puts Text at the top: an entry equal to it (letters a-z compared without case) moves up and
 // keeps its spelling; otherwise a new entry is made and the oldest beyond MaxRecentItems goes.
 void AddRecentItem(QMenu* Menu, const QString& Text, const TRecentClickEvent& Handler);

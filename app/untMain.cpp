@@ -536,11 +536,11 @@ void TfrmMain::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
 
 void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
   // A settings file that cannot be written must not keep the program from ending:
-  // the error is shown and the settings of this run are lost.
+  // the error is shown and the settings of this run are lost. Everything goes in one step,
+  // so that a kill or another copy ending at the same time cannot leave a mixture.
   Guarded([this] {
-    WriteSettings(IniFileName);
-    SaveRecentLists(miFileLastFiles, miFileLastFolders, IniFileName);
-    SaveInspectorState();
+    WriteSettingsAndRecentLists(IniFileName, miFileLastFiles, miFileLastFolders,
+                                [this](TIniFile& ini) { SaveInspectorState(ini); });
   });
   Action = caFree;
 }

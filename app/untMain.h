@@ -22,6 +22,7 @@ class QStatusBar;
 class QToolBar;
 class TfrmDavAru;
 class TfrmInspector;
+class TIniFile;
 class TVXHexEditorEx;
 class TZQHtmlHelp;
 
@@ -215,7 +216,8 @@ public:
   // Check mark, enabling and the custom entry of "Zeichensatz", and the inspector's editor.
   void UpdateCharsetCommands();
   void LoadInspectorState();
-  void SaveInspectorState();
+  // Into the update of the settings file that the end of the run writes.
+  void SaveInspectorState(TIniFile& Ini);
 
   // ---- searching with patterns, backwards and for all matches (untMainFind.cpp)
   QAction* acSearchBack;

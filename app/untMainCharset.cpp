@@ -133,7 +133,7 @@ void TfrmMain::LoadInspectorState() {
   frmInspector->setVisible(o.Visible);
 }
 
-void TfrmMain::SaveInspectorState() {
+void TfrmMain::SaveInspectorState(TIniFile& Ini) {
   InspectorOptions.Visible = !frmInspector->isHidden();
   InspectorOptions.BigEndian = frmInspector->cbBigEndian->isChecked();
   InspectorOptions.LeftSide = dockWidgetArea(frmInspector) == Qt::LeftDockWidgetArea;
@@ -145,5 +145,5 @@ void TfrmMain::SaveInspectorState() {
     else
       InspectorOptions.Width = frmInspector->width();
   }
-  WriteInspectorSettings(IniFileName);
+  WriteInspectorSettings(Ini);
 }

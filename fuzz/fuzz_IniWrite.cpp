@@ -52,5 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   LoadRecentLists(&files2, &folders2, once, {});
   if (Entries(files) != Entries(files2) || Entries(folders) != Entries(folders2))
     FuzzFinding("the recent lists changed in a round trip");
+
+  // The end of a run written over the arbitrary file in one step: what it wrote reads back,
+  // and a second time changes nothing.
+  try {
+    WriteSettingsAndRecentLists(path, &files, &folders);
+    const QByteArray first = Contents(path);
+    QMenu files3, folders3;
+    LoadRecentLists(&files3, &folders3, path, {});
+    if (Entries(files) != Entries(files3) || Entries(folders) != Entries(folders3))
+      FuzzFinding("the recent lists changed at the end of a run");
+    ReadSettings(path);
+    WriteSettingsAndRecentLists(path, &files, &folders);
+    if (Contents(path) != first) FuzzFinding("a second end of a run changed the file");
+  } catch (const EIniFileException&) {
+  }
   return 0;
 }

@@ -93,6 +93,11 @@ bool FileExists(const QString& name) {
   return S_ISREG(st.st_mode);
 }
 
+bool ExistsButNotAFile(const QString& name) {
+  struct stat st {};
+  return !name.isEmpty() && ::stat(native(name).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool DirectoryExists(const QString& name) {
   struct stat st {};
   if (name.isEmpty() || ::stat(native(name).constData(), &st) != 0) return false;

@@ -47,6 +47,8 @@ bool TryStrToInt(const QString& s, int& value);
 bool FileExists(const QString& name);        // an existing file (not a folder)
 bool DirectoryExists(const QString& name);
 bool FileOrDirectoryExists(const QString& name);
+// Something is there, but no regular file: a folder, a FIFO, a device (a link is followed).
+bool ExistsButNotAFile(const QString& name);
 bool DeleteFile(const QString& name);
 bool RenameFile(const QString& oldName, const QString& newName);
 QString GetTempDirectory();                  // with a trailing separator

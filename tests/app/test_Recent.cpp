@@ -8,8 +8,17 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 #include "MainFixture.h"
 #include "app/untOptions.h"
+#include "common/ChildProcess.h"
 #include "platform/IniFiles.h"
 
 namespace {
@@ -298,4 +307,230 @@ TEST_F(RecentLists, FilesHandedOverAtStartGoToTheLists) {
   ASSERT_EQ(Main->EditorWindows().size(), 2);
   EXPECT_EQ(Files(), QStringList({b, a}));  // opened in sorted order, the last on top
   EXPECT_EQ(Folders(), QStringList({Folder(QStringLiteral("q")), Folder(QStringLiteral("p"))}));
+}
+
+// ---------------------------------------------------------------- the end of a run, written once
+
+namespace {
+
+// A settings file as a user's may look: unknown keys and sections among the program's own.
+const QByteArray kLivedInSettings =
+    "; von Hand\n"
+    "[EDITOR]\n"
+    "Zukunft=42\n"
+    "BytesPerRow=16\n"
+    "\n"
+    "[Letzte Dateien]\n"
+    "DATEI_0=/alt/a.bin\n"
+    "[Eigenes]\n"
+    "x = 1\n"
+    "[Letzte Ordner]\n"
+    "ORDNER_0=/alt\n"
+    "[Dateninspektor]\n"
+    "Sichtbar=0\n";
+
+// Two runs that differ in every part the end of a run writes: settings, both lists.
+void ApplyState(int state, QMenu* files, QMenu* folders) {
+  SetDefaultSettings();
+  ClearRecentLists(files, folders);
+  const QString name = state ? QStringLiteral("b") : QStringLiteral("a");
+  DavAruOptions.BytesPerRow = state ? 24 : 8;
+  DavAruOptions.HEFontName = QStringLiteral("Schrift ") + name;
+  DavAruOptions.OffsetFormat = state ? QStringLiteral("r16:|") : QStringLiteral("r10:|");
+  for (int i = 0; i < (state ? 6 : 3); ++i)
+    AddRecentItem(files, QStringLiteral("/%1/datei%2.bin").arg(name).arg(i), {});
+  for (int i = 0; i < (state ? 1 : 4); ++i) AddRecentItem(folders, QStringLiteral("/%1/%2").arg(name).arg(i), {});
+  InspectorOptions = TInspectorOptions();
+  InspectorOptions.BigEndian = state == 1;
+}
+
+// What ending a run in `state` leaves in the file (through the program's own closing, which
+// also writes the data inspector's section).
+void EndRun(const QString& ini, int state) {
+  TfrmMain main(ini);
+  main.show();
+  ApplyState(state, main.miFileLastFiles, main.miFileLastFolders);
+  main.close();
+}
+
+}  // namespace
+
+// The end of a run keeps what the program does not know where it was and writes its own parts
+// as a key-by-key write always did.
+TEST(EndOfRun, KeepsUnknownSectionsAndKeysWhereTheyAre) {
+  TempDir dir;
+  ScriptedPrompts prompts;
+  const QString ini = dir.Write(QStringLiteral("zq.ini"), kLivedInSettings);
+  QMenu files, folders;
+  ApplyState(0, &files, &folders);
+  WriteSettingsAndRecentLists(ini, &files, &folders, [](TIniFile& i) { WriteInspectorSettings(i); });
+  QByteArray editor;
+  for (const char* key : {"BytesPerColumn=2", "CreateBackup=1", "DrawGridLines=1", "Draw3DGutter=1", "HexLowerCase=0",
+                          "MaskChar=46", "BackupExt=.bak", "OpenReadOnly=1", "ShowRuler=1", "HEFontHeight=-15",
+                          "HEFontName=Schrift a", "HEFontPitch=0", "HEFontSize=11", "HEFontStyleBold=0",
+                          "HEFontStyleItalic=0", "HEFontStyleUnderline=0", "HEFontStyleStrikeout=0",
+                          "OffsetFormat=r10:|", "ColorOffset=0", "ColorActOffset=16777215", "ColorChar=0",
+                          "ColorEvenColumn=8388608", "ColorOddColumn=16711680", "ColorChangedData=128",
+                          "ColorGatter=12632256", "BGColorOffset=-2147483633", "BGColorActOffset=8421504",
+                          "BGColorChar=16777215", "BGColorChangedData=11075583", "BGColorFoundData=8454016"})
+    editor += QByteArray(key) + '\n';
+  const QByteArray expected = "; von Hand\n[EDITOR]\nZukunft=42\nBytesPerRow=8\n" + editor +
+                              "\n"
+                              "[Eigenes]\n"
+                              "x = 1\n"
+                              "[Dateninspektor]\n"
+                              "Sichtbar=0\n"
+                              "BigEndian=0\n"
+                              "Seite=Rechts\n"
+                              "Schwebend=0\n"
+                              "Breite=0\n"
+                              "Position=\n"
+                              "\n"
+                              "[Letzte Dateien]\n"
+                              "DATEI_0=/a/datei2.bin\n"
+                              "DATEI_1=/a/datei1.bin\n"
+                              "DATEI_2=/a/datei0.bin\n"
+                              "\n"
+                              "[Letzte Ordner]\n"
+                              "ORDNER_0=/a/3\n"
+                              "ORDNER_1=/a/2\n"
+                              "ORDNER_2=/a/1\n"
+                              "ORDNER_3=/a/0\n";
+  EXPECT_EQ(TempDir::Read(ini), expected);
+  EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zq.ini")});
+  // The parts written one after the other give the same bytes.
+  const QString apart = dir.Write(QStringLiteral("apart.ini"), kLivedInSettings);
+  WriteSettings(apart);
+  SaveRecentLists(&files, &folders, apart);
+  WriteInspectorSettings(apart);
+  EXPECT_EQ(TempDir::Read(apart), expected);
+  SetDefaultSettings();
+}
+
+// The child's half of TwoCopiesEndingTogetherLeaveOneCopysWholeState: a run in the state
+// ZQ_RACE_STATE on the settings file ZQ_RACE_INI that ends once the file ZQ_RACE_GO appears.
+TEST(EndOfRun, ChildEndingOnASignal) {
+  const char* ini = std::getenv("ZQ_RACE_INI");
+  const char* state = std::getenv("ZQ_RACE_STATE");
+  const char* go = std::getenv("ZQ_RACE_GO");
+  if (!ini || !state || !go || ChildPipe() < 0) GTEST_SKIP() << "runs only as the child of TwoCopiesEnding...";
+  ScriptedPrompts prompts;
+  TfrmMain main(QString::fromLocal8Bit(ini));
+  main.show();
+  ApplyState(std::atoi(state), main.miFileLastFiles, main.miFileLastFolders);
+  TellParent('r');
+  while (::access(go, F_OK) != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  main.close();
+  TellParent('d');
+}
+
+// Two copies of the program ending at the same moment: the file holds the whole state of the
+// one that wrote last, over what the other wrote, never a mixture of both.
+TEST(EndOfRun, TwoCopiesEndingTogetherLeaveOneCopysWholeState) {
+  TempDir dir;
+  ScriptedPrompts prompts;
+  // The two possible outcomes, from runs one after the other.
+  const QString aThenB = dir.Write(QStringLiteral("ab.ini"), kLivedInSettings);
+  EndRun(aThenB, 0);
+  EndRun(aThenB, 1);
+  const QString bThenA = dir.Write(QStringLiteral("ba.ini"), kLivedInSettings);
+  EndRun(bThenA, 1);
+  EndRun(bThenA, 0);
+  const QByteArray outcomes[] = {TempDir::Read(aThenB), TempDir::Read(bThenA)};
+  ASSERT_NE(outcomes[0], outcomes[1]);
+  SetDefaultSettings();
+
+  int mixed = 0;
+  for (int run = 0; run < 6; ++run) {
+    const QString ini = dir.Write(QStringLiteral("zq.ini"), kLivedInSettings);
+    const QString go = dir.Path(QStringLiteral("go"));
+    QFile::remove(go);
+    pid_t children[2];
+    int pipes[2];
+    for (int state = 0; state < 2; ++state) {
+      children[state] = SpawnTestChild("EndOfRun.ChildEndingOnASignal",
+                                       {"ZQ_RACE_INI=" + QFile::encodeName(ini), "ZQ_RACE_STATE=" + QByteArray::number(state),
+                                        "ZQ_RACE_GO=" + QFile::encodeName(go)},
+                                       pipes[state]);
+      ASSERT_GT(children[state], 0);
+    }
+    char c = 0;
+    for (int p : pipes) ASSERT_EQ(::read(p, &c, 1), 1) << "a child did not start";
+    dir.Write(QStringLiteral("go"), "");
+    for (int state = 0; state < 2; ++state) {
+      EXPECT_EQ(::read(pipes[state], &c, 1), 1) << "child " << state << " did not end its run";
+      int status = 0;
+      ::waitpid(children[state], &status, 0);
+      ::close(pipes[state]);
+    }
+    const QByteArray now = TempDir::Read(ini);
+    if (now != outcomes[0] && now != outcomes[1]) {
+      ++mixed;
+      ADD_FAILURE() << "run " << run << ": the file is neither copy's state:\n" << now.toStdString();
+    }
+  }
+  EXPECT_EQ(mixed, 0);
+}
+
+// The child's half of KilledWhileEndingARun: ends runs on ZQ_END_INI again and again, in the
+// two states by turns, telling the parent after each, until the parent kills it.
+TEST(EndOfRun, ChildEndingRunsUntilKilled) {
+  const char* ini = std::getenv("ZQ_END_INI");
+  if (!ini || ChildPipe() < 0) GTEST_SKIP() << "runs only as the child of KilledWhileEndingARun";
+  QMenu files, folders;
+  for (int i = 0;; ++i) {
+    ApplyState(i % 2, &files, &folders);
+    WriteSettingsAndRecentLists(QString::fromLocal8Bit(ini), &files, &folders,
+                                [](TIniFile& f) { WriteInspectorSettings(f); });
+    TellParent('w');
+  }
+}
+
+// A run killed at any moment of writing its settings and lists: the file holds the state from
+// before or a whole state written after it, never empty lists or half of the keys.
+TEST(EndOfRun, KilledWhileEndingARun) {
+  TempDir dir;
+  // The whole states the file can hold: the start, then the two states by turns.
+  QList<QByteArray> whole{kLivedInSettings};
+  {
+    const QString ini = dir.Write(QStringLiteral("expected.ini"), kLivedInSettings);
+    QMenu files, folders;
+    for (int i = 0; i < 4; ++i) {
+      ApplyState(i % 2, &files, &folders);
+      WriteSettingsAndRecentLists(ini, &files, &folders, [](TIniFile& f) { WriteInspectorSettings(f); });
+      if (!whole.contains(TempDir::Read(ini))) whole << TempDir::Read(ini);
+    }
+    SetDefaultSettings();
+  }
+  std::mt19937 rng(28);
+  for (int run = 0; run < 12; ++run) {
+    const QString ini = dir.Write(QStringLiteral("zq.ini"), kLivedInSettings);
+    int readFd = -1;
+    const pid_t child = SpawnTestChild("EndOfRun.ChildEndingRunsUntilKilled", {"ZQ_END_INI=" + QFile::encodeName(ini)}, readFd);
+    ASSERT_GT(child, 0);
+    // One run's length sets the range of the moment of the kill: anywhere in a run, after a
+    // random number of whole ones.
+    char c = 0;
+    ASSERT_EQ(::read(readFd, &c, 1), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(::read(readFd, &c, 1), 1);
+    const auto length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    for (int n = static_cast<int>(rng() % 3); n > 0; --n) ASSERT_EQ(::read(readFd, &c, 1), 1);
+    ::usleep(static_cast<useconds_t>(rng() % std::max<int64_t>(1, length.count())));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(readFd);
+
+    const QByteArray now = TempDir::Read(ini);
+    EXPECT_TRUE(whole.contains(now)) << "run " << run << ": not a whole state:\n" << now.toStdString();
+    // The next run's end is not held up by what the killed one left.
+    QMenu files, folders;
+    ApplyState(run % 2, &files, &folders);
+    WriteSettingsAndRecentLists(ini, &files, &folders, [](TIniFile& f) { WriteInspectorSettings(f); });
+    EXPECT_TRUE(whole.contains(TempDir::Read(ini))) << "run " << run;
+    EXPECT_EQ(QDir(dir.Path(QString())).entryList({QStringLiteral("*zqtmp*")}, QDir::Files | QDir::Hidden).size(), 0)
+        << "run " << run;
+    SetDefaultSettings();
+  }
 }

@@ -10,9 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMenu>
+
 #include "app/untIniFile.h"
+#include "common/ChildProcess.h"
+#include "common/ScriptedPrompts.h"
 #include "common/TempDir.h"
 #include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -374,9 +380,45 @@ TEST(SettingsFilePath, WritableFileInAReadOnlyFolderIsUsed) {
   { QFile f(ini); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
   ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
   EXPECT_EQ(SettingsFilePath(folder + "/ZQHEXeditor"), ini);
-  // The temporary file cannot go there, so the file is written in place.
-  WriteSettings(ini);
-  EXPECT_EQ(TempDir::Read(ini), DefaultFile());
+  // The new file cannot go there, and the old one is never rewritten in place, where a full
+  // disk or a kill would leave it cut off: the write is refused and the file stays.
+  EXPECT_THROW(WriteSettings(ini), EIniFileException);
+  EXPECT_EQ(TempDir::Read(ini), QByteArray());
   ::chmod(QFile::encodeName(folder).constData(), 0755);
   DavAruOptions = TZQDavAruOptions();
+}
+
+// ---------------------------------------------------------------------------- not a regular file
+
+// Something other than a file in the settings file's place is never opened (a FIFO would hold
+// up the start for ever): the defaults hold, the user is told once, and the end of the run
+// leaves it alone without a second message.
+TEST_F(Settings, AFifoOrAFolderInPlaceOfTheFileGivesTheDefaultsAndOneMessage) {
+  const QString fifo = FDir.Path("fifo.ini");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString folder = FDir.Path("folder.ini");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TFifoWatchdog watchdog({fifo}, std::chrono::seconds(10));
+  for (const QString& p : {fifo, folder}) {
+    SCOPED_TRACE(p.toStdString());
+    ScriptedPrompts prompts;
+    Scramble(DavAruOptions);
+    ReadSettings(p);
+    ExpectDefaults(DavAruOptions);
+    ReadSettings(p);  // a second main window in the same run
+    QMenu files, folders;
+    AddRecentItem(&files, QStringLiteral("/a.bin"), {});
+    LoadRecentLists(&files, &folders, p, {});
+    EXPECT_NO_THROW(WriteSettingsAndRecentLists(p, &files, &folders));
+    EXPECT_EQ(prompts.Log, QStringList{QStringLiteral("box: ") + QApplication::applicationDisplayName() +
+                                       QStringLiteral("|Die Einstellungsdatei ") + p +
+                                       QStringLiteral(" ist keine reguläre Datei. Es gelten die Vorgaben; beim "
+                                                      "Beenden wird nichts gespeichert.")});
+    EXPECT_EQ(prompts.BoxIcons, QList<TMsgIcon>{mtWarning});
+    EXPECT_TRUE(ExistsButNotAFile(p));
+  }
+  EXPECT_FALSE(watchdog.Expired()) << "the FIFO was waited for";
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
