@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -28,11 +29,13 @@ std::string canonical(const std::string& path) {
   return SplitPath(path, parts) ? JoinPath(parts, parts.size()) : std::string();
 }
 
+// Blanks, tabs and stray carriage returns (a line end written twice) around a text.
 std::string trim(const std::string& s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   size_t b = 0;
   size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
@@ -208,11 +211,27 @@ std::string JoinPath(const std::vector<std::string>& parts, size_t count) {
   return r;
 }
 
+size_t TStore::TNameHash::operator()(const std::string& s) const noexcept {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+size_t TStore::IndexOf(const std::string& path) const {
+  if (FIndex.size() != Keys.size()) {
+    FIndex.clear();
+    FIndex.reserve(Keys.size());
+    for (size_t i = 0; i < Keys.size(); ++i) FIndex.emplace(Keys[i].Path, i);
+  }
+  const auto it = FIndex.find(path);
+  return it == FIndex.end() ? Keys.size() : it->second;
+}
+
 TKey* TStore::Find(const std::string& path) {
   const std::string p = canonical(path);
-  for (TKey& k : Keys)
-    if (SameName(k.Path, p)) return &k;
-  return nullptr;
+  if (p.empty()) return nullptr;
+  const size_t i = IndexOf(p);
+  return i < Keys.size() ? &Keys[i] : nullptr;
 }
 
 const TKey* TStore::Find(const std::string& path) const { return const_cast<TStore*>(this)->Find(path); }
@@ -221,11 +240,16 @@ TKey& TStore::Ensure(const std::string& path) {
   std::vector<std::string> parts;
   SplitPath(path, parts);
   // A root has no key of its own, except to hold values stored on the root itself.
+  size_t at = Keys.size();
   for (size_t n = parts.size() == 1 ? 1 : 2; n <= parts.size(); ++n) {
     const std::string p = JoinPath(parts, n);
-    if (!Find(p)) Keys.push_back(TKey{p, {}});
+    at = IndexOf(p);
+    if (at == Keys.size()) {
+      Keys.push_back(TKey{p, {}});
+      FIndex.emplace(p, at);
+    }
   }
-  return *Find(JoinPath(parts, parts.size()));
+  return Keys[at];
 }
 
 bool TStore::Remove(const std::string& path) {
@@ -236,6 +260,7 @@ bool TStore::Remove(const std::string& path) {
   for (TKey& k : Keys)
     if (!SameName(k.Path, p) && !startsWithName(k.Path, p + '\\')) kept.push_back(std::move(k));
   Keys = std::move(kept);
+  FIndex.clear();
   return Keys.size() != before;
 }
 
@@ -290,9 +315,12 @@ std::string TStore::Serialize() const {
 
 bool TStore::Parse(const std::string& text) {
   Keys.clear();
+  FIndex.clear();
+  // Each value's position in its key, by value name, for the keys read so far.
+  std::vector<std::unordered_map<std::string, size_t, TNameHash, TNameEqual>> values;
   bool clean = true;
+  size_t current = 0;
   bool inKey = false;
-  std::string current;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -305,12 +333,10 @@ bool TStore::Parse(const std::string& text) {
     if (line[0] == '[') {
       std::vector<std::string> parts;
       inKey = line.size() > 2 && line.back() == ']' && SplitPath(line.substr(1, line.size() - 2), parts);
-      if (inKey) {
-        current = JoinPath(parts, parts.size());
-        Ensure(current);
-      } else {
+      if (inKey)
+        current = static_cast<size_t>(&Ensure(JoinPath(parts, parts.size())) - Keys.data());
+      else
         clean = false;
-      }
       continue;
     }
     TValue value;
@@ -318,11 +344,13 @@ bool TStore::Parse(const std::string& text) {
       clean = false;
       continue;
     }
-    TKey& key = *Find(current);
-    if (TValue* old = FindValue(key, value.Name))
-      *old = value;
+    TKey& key = Keys[current];
+    if (values.size() < Keys.size()) values.resize(Keys.size());
+    const auto [it, added] = values[current].emplace(value.Name, key.Values.size());
+    if (added)
+      key.Values.push_back(std::move(value));
     else
-      key.Values.push_back(value);
+      key.Values[it->second] = std::move(value);
   }
   return clean;
 }
@@ -345,9 +373,15 @@ std::string DefaultFileName() {
 }
 
 bool Load(const std::string& fileName, TStore& store) {
+  // Only a regular file is opened, and without waiting: a FIFO in the store's place would
+  // keep the program from starting until another program wrote into it.
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
   TFd f;
-  f.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  f.fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (f.fd < 0) return errno == ENOENT;
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::string text;
   char buf[65536];
   bool whole = true;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace RegistryStore {
@@ -38,7 +39,9 @@ bool SameName(const std::string& a, const std::string& b);
 
 class TStore {
 public:
-  std::vector<TKey> Keys;  // in the order they were created
+  // In the order they were created. Read them or append to them freely; anything else goes
+  // through the functions below, which keep the index of paths in step.
+  std::vector<TKey> Keys;
 
   TKey* Find(const std::string& path);
   const TKey* Find(const std::string& path) const;
@@ -55,9 +58,25 @@ public:
   static bool DeleteValue(TKey& key, const std::string& name);
 
   std::string Serialize() const;
-  // Reads the text into an empty store. Lines that make no sense are skipped, and so are the
-  // values under a key line that makes no sense; returns false when anything was skipped.
+  // Reads the text into an empty store, in time linear in its length. Lines that make no
+  // sense are skipped, and so are the values under a key line that makes no sense; returns
+  // false when anything was skipped.
   bool Parse(const std::string& text);
+
+  // Hashing and comparing names without regard to ASCII letter case.
+  struct TNameHash {
+    size_t operator()(const std::string& s) const noexcept;
+  };
+  struct TNameEqual {
+    bool operator()(const std::string& a, const std::string& b) const noexcept { return SameName(a, b); }
+  };
+
+private:
+  // The position in Keys of a canonical path, or Keys.size() when there is no such key.
+  size_t IndexOf(const std::string& path) const;
+  // Keys' positions by their paths, so that a store of many keys is read in linear time;
+  // rebuilt whenever it does not cover Keys.
+  mutable std::unordered_map<std::string, size_t, TNameHash, TNameEqual> FIndex;
 };
 
 // $XDG_CONFIG_HOME/ZQ HEXEditor/registry.reg, or ~/.config/... when XDG_CONFIG_HOME is not an

@@ -11,9 +11,14 @@
 #include "app/untHexFrm.h"
 #include "app/untIniFile.h"
 #include "app/untMain.h"
+#include "common/ChildProcess.h"
 #include "common/ScriptedPrompts.h"
 #include "common/TempDir.h"
+#include "platform/Registry.h"
 #include "platform/SysUtils.h"
+#include "shellext/ShellFixture.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -216,6 +221,52 @@ TEST_F(StartupTest, ARefusedSettingIsReportedOnceAndEveryFileStillLoads) {
     EXPECT_EQ(ed.DataSize(), TempDir::Read(ed.FileName()).size());
     EXPECT_EQ(ed.BytesPerColumn(), 4) << "the steps before the refused one are applied";
     EXPECT_EQ(ed.BytesPerRow(), 16);
+  }
+}
+
+// A FIFO in place of the settings file or of the registry store: the program starts all the
+// same with what it would have without the file, tells the user once, and ends without
+// touching it. A watchdog ends a wait on the FIFO, so that a regression fails here, not hangs.
+TEST_F(StartupTest, AFifoInPlaceOfTheSettingsFileOrTheRegistryStoreDoesNotHoldUpTheStart) {
+  TScopedEnv config("XDG_CONFIG_HOME", Dir.Path(QStringLiteral("config")));
+  const QString ini = Dir.Path(QStringLiteral("zq.ini"));
+  const QString store = TRegistry::StoreFileName();
+  ASSERT_TRUE(store.startsWith(Dir.Path(QStringLiteral("config"))));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+  const struct {
+    QString fifo;
+    QString message;
+  } cases[] = {
+      {ini, QStringLiteral("Die Einstellungsdatei ") + ini +
+                QStringLiteral(" ist keine reguläre Datei. Es gelten die Vorgaben; beim Beenden wird nichts gespeichert.")},
+      {store, QStringLiteral("Die Registrierungsdatei ") + store +
+                  QStringLiteral(" ist keine reguläre Datei. Der Programmordner wird nicht für die "
+                                 "Shell-Erweiterung eingetragen.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo.toStdString());
+    QFile::remove(ini);
+    QFile::remove(store);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(c.fifo).constData(), 0600), 0);
+    Prompts.Log.clear();
+    DavAruOptions.BytesPerRow = 7;
+    {
+      TFifoWatchdog watchdog({c.fifo}, std::chrono::seconds(10));
+      TfrmMain& frm = ShowMain();
+      EXPECT_FALSE(watchdog.Expired()) << "the start waited on the FIFO";
+      EXPECT_EQ(Prompts.Log, QStringList{QStringLiteral("box: ") + QApplication::applicationDisplayName() + u'|' + c.message});
+      EXPECT_EQ(DavAruOptions.BytesPerRow, 16);
+      EXPECT_FALSE(frm.ShellExtensionRegistered);
+      EXPECT_TRUE(frm.close());
+      Main.reset();
+      FlushDeletes();
+      EXPECT_FALSE(watchdog.Expired()) << "the end waited on the FIFO";
+    }
+    EXPECT_EQ(Prompts.Log.size(), 1) << Prompts.Log.join(u'\n').toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(c.fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    QFile::remove(c.fifo);
   }
 }
 

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
@@ -227,6 +229,83 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     ASSERT_NE(key, nullptr) << t;
     EXPECT_EQ(key->Values.size(), size_t{kWrites}) << t;
   }
+}
+
+// A FIFO in the store's place is never opened (reading it would wait for a writer for ever)
+// nor replaced: the store reads as empty and takes no writes.
+TEST_F(RegistryTest, AFifoInPlaceOfTheStoreIsNeitherWaitedForNorReplaced) {
+  QDir().mkpath(QFileInfo(StoreFile()).path());
+  ASSERT_EQ(::mkfifo(QFile::encodeName(StoreFile()).constData(), 0600), 0);
+  TFifoWatchdog watchdog({StoreFile()}, std::chrono::seconds(10));
+  RegistryStore::TStore store;
+  EXPECT_FALSE(RegistryStore::Load(StoreFile().toStdString(), store));
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists(kKey));
+  EXPECT_FALSE(reg.OpenKey(kKey, true));
+  EXPECT_FALSE(reg.CreateKey(kKey));
+  EXPECT_THROW(reg.WriteString(QStringLiteral("Path"), QStringLiteral("/x")), ERegistryException);
+  EXPECT_FALSE(watchdog.Expired()) << "the store was waited for";
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(StoreFile()).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Keys at every depth, names in every case, sections written twice: what is serialised reads
+// back as the same store, and finding, creating and removing keys agree with it afterwards.
+TEST(RegistryStoreText, ManyKeysSurviveARoundTrip) {
+  RegistryStore::TStore s;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string path = "HKEY_CURRENT_USER\\Software\\K" + std::to_string(i % 100) + "\\Sub" + std::to_string(i);
+    RegistryStore::TStore::SetString(s.Ensure(path), "v", std::to_string(i));
+  }
+  RegistryStore::TStore::SetString(s.Ensure("HKEY_CLASSES_ROOT\\*\\shellex"), "", "default");
+  const std::string text = s.Serialize();
+  RegistryStore::TStore back;
+  ASSERT_TRUE(back.Parse(text));
+  EXPECT_EQ(back.Keys.size(), s.Keys.size());
+  EXPECT_EQ(back.Serialize(), text);
+  for (int i = 0; i < 3000; i += 7) {
+    const RegistryStore::TKey* k = back.Find("hkey_current_user\\SOFTWARE\\k" + std::to_string(i % 100) + "\\sub" + std::to_string(i));
+    ASSERT_NE(k, nullptr) << i;
+    const RegistryStore::TValue* v = RegistryStore::TStore::FindValue(*k, "V");
+    ASSERT_NE(v, nullptr) << i;
+    EXPECT_EQ(v->Data, std::to_string(i));
+  }
+  EXPECT_EQ(back.SubKeyNames("HKEY_CURRENT_USER\\Software").size(), 100u);
+
+  // Removing a branch leaves the rest findable; creating keys again puts them at the end.
+  EXPECT_TRUE(back.Remove("HKEY_CURRENT_USER\\Software\\K5"));
+  EXPECT_EQ(back.Find("HKEY_CURRENT_USER\\Software\\K5\\Sub5"), nullptr);
+  EXPECT_NE(back.Find("HKEY_CURRENT_USER\\Software\\K6\\Sub6"), nullptr);
+  EXPECT_EQ(back.Keys.size(), s.Keys.size() - 31);
+  RegistryStore::TKey& again = back.Ensure("HKEY_CURRENT_USER\\Software\\k5\\New");
+  EXPECT_EQ(&again, &back.Keys.back());
+  EXPECT_EQ(back.Find("HKEY_CURRENT_USER\\Software\\K5"), &back.Keys[back.Keys.size() - 2]);
+  EXPECT_EQ(&back.Ensure("HKEY_CURRENT_USER\\SOFTWARE\\K6"), back.Find("HKEY_CURRENT_USER\\Software\\K6"));
+
+  // A key written twice is one key; a value named twice keeps its first place and its last data.
+  RegistryStore::TStore twice;
+  EXPECT_TRUE(twice.Parse("[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n[HKEY_CURRENT_USER\\B]\n"
+                          "[hkey_current_user\\a]\n\"X\"=\"3\"\n\"z\"=\"4\"\n"));
+  ASSERT_EQ(twice.Keys.size(), 2u);
+  const RegistryStore::TKey& a = twice.Keys[0];
+  EXPECT_EQ(a.Path, "HKEY_CURRENT_USER\\A");
+  ASSERT_EQ(a.Values.size(), 3u);
+  EXPECT_EQ(a.Values[0].Name, "X");
+  EXPECT_EQ(a.Values[0].Data, "3");
+  EXPECT_EQ(a.Values[1].Name, "y");
+  EXPECT_EQ(a.Values[2].Name, "z");
+
+  // A line end written twice leaves no carriage return in what is read, so the text written
+  // back reads the same.
+  RegistryStore::TStore crlf;
+  EXPECT_TRUE(crlf.Parse("[HKEY_CURRENT_USER\\C]\r\r\n\"d\"=dword:1\r\r\n\"s\"=\"x\"\r\r\n"));
+  ASSERT_EQ(crlf.Keys.size(), 1u);
+  ASSERT_EQ(crlf.Keys[0].Values.size(), 2u);
+  EXPECT_EQ(crlf.Keys[0].Values[0].Data, "dword:1");
+  RegistryStore::TStore reread;
+  EXPECT_TRUE(reread.Parse(crlf.Serialize()));
+  EXPECT_EQ(reread.Serialize(), crlf.Serialize());
 }
 
 TEST(RegistryStoreFile, LivesInTheUsersConfigurationFolder) {
