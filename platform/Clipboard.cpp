@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/CodePages.h"
@@ -675,9 +676,13 @@ void RemoveAbandonedExchangeFolders(const QString& Base) {
     if (gExchangeFolder && fi.absoluteFilePath() == QFileInfo(gExchangeFolder->path()).absoluteFilePath()) continue;
     if (fi.lastModified().toUTC().secsTo(now) < kAbandonedAfterSeconds) continue;
     const QByteArray lockPath = QFile::encodeName(fi.absoluteFilePath() + u'/' + kInUseName);
-    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Opened without waiting: a FIFO of that name would block the opening for ever. Anything
+    // but the regular file the program makes is no sign of the folder's end: it stays.
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    const bool lockFile = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // No lock file, or one nobody holds: the program that made the folder has ended.
-    const bool abandoned = fd < 0 ? errno == ENOENT : ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool abandoned = fd < 0 ? errno == ENOENT : lockFile && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (abandoned) QDir(fi.absoluteFilePath()).removeRecursively();
     if (fd >= 0) ::close(fd);
   }

@@ -7,12 +7,14 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "platform/Clipboard.h"
 
 #include <QDir>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -264,6 +266,22 @@ TEST(ClipFormats, AbandonedExchangeFoldersAreRemoved) {
   age(own, 3600);
   RemoveAbandonedExchangeFolders(QFileInfo(own).absolutePath());
   EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/.in-use")));
+}
+
+// A FIFO named like the lock file is no lock the program made: the clean-up neither waits on
+// it (a watchdog ends such a wait) nor takes the folder for abandoned.
+TEST(ClipFormats, AFifoInPlaceOfTheLockFileNeitherBlocksNorCounts) {
+  TempDir base;
+  const QString folder = base.Path(QStringLiteral("zqhexeditor-hhhhhh"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fifo = folder + QStringLiteral("/.in-use");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct timeval t[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), t), 0);
+  TFifoWatchdog watchdog({fifo}, std::chrono::seconds(10));
+  RemoveAbandonedExchangeFolders(base.Path(QString()));
+  EXPECT_FALSE(watchdog.Expired()) << "the clean-up waited on the FIFO";
+  EXPECT_TRUE(QFileInfo::exists(fifo));
 }
 
 TEST(ClipFormats, OleErrorsCarryTheirCode) {
