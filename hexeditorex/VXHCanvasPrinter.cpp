@@ -79,16 +79,20 @@ TVXHCanvasPrinter::TVXHCanvasPrinter(TVXHexEditorEx* Editor, TVXHCanvas& Canvas,
 }
 
 void TVXHCanvasPrinter::CountPages() {
-  // Rows per page do not depend on what is printed: measure over the whole document.
-  const bool selectionOnly = Flags.Contains(pfSelectionOnly);
+  // Rows per page do not depend on what is printed: measure over the whole document. (Measured
+  // over the current view, a selection printed within it would get the view's rows per page
+  // while each page is drawn to the bottom of the paper, printing rows several times.)
+  const TVXHPrintFlags flags = Flags;
   Flags.Exclude(pfSelectionOnly);
+  if (flags.Contains(pfSelectionOnly)) Flags.Exclude(pfCurrentViewOnly);
   try {
     RowsPerPage = RenderRows(true, 1);
   } catch (...) {
-    if (selectionOnly) Flags.Include(pfSelectionOnly);
+    Flags = flags;
     throw;
   }
-  if (selectionOnly) Flags.Include(pfSelectionOnly);
+  Flags = flags;
+  const bool selectionOnly = Flags.Contains(pfSelectionOnly);
 
   int64_t n = 0;
   if (Editor) {

@@ -432,3 +432,34 @@ TEST_F(PrintEngine, CurrentViewOnlyPrintsTheVisibleRows) {
   EXPECT_EQ(int(rows.size()), (last - first + 1) / 16);
   EXPECT_TRUE(rows.front().startsWith(Ed.GetOffsetText(first) + u':'));
 }
+
+// The selection within the current view: the pages hold the selected rows, each once, whatever
+// the number of rows the window shows.
+TEST_F(PrintEngine, SelectionOnlyInTheCurrentViewPrintsEveryRowOnce) {
+  LoadBytes(Ed, Counting(16 * 300));
+  Ed.resize(600, 300);
+  Ed.show();
+  QCoreApplication::processEvents();
+  Ed.SetTopRow(12);
+  const int visibleRows = (Ed.LastVisiblePosition() - Ed.FirstVisiblePosition() + 1) / 16;
+  ASSERT_GT(visibleRows, 1);
+  SetFlags({pfSelectionOnly, pfCurrentViewOnly});
+  // Fewer rows than a page holds, and more than two pages' worth.
+  for (const int selectedRows : {4 * visibleRows, 200}) {
+    SCOPED_TRACE(selectedRows);
+    const int first = 16 * 20;
+    Ed.SetSelectionRaw(first, first, first + 16 * selectedRows - 1, false);
+    const int pages = Ed.PrintPageCount();
+    std::map<QString, int> printed;
+    int rows = 0;
+    for (int page = 1; page <= pages; ++page) {
+      for (const QString& row : DataRows(*Render(page), Ed.PrintArea().Left)) {
+        ++printed[row.section(u':', 0, 0).trimmed()];
+        ++rows;
+      }
+    }
+    EXPECT_EQ(rows, selectedRows);
+    EXPECT_EQ(int(printed.size()), selectedRows);
+    for (int r = 0; r < selectedRows; ++r) EXPECT_EQ(printed[Ed.GetOffsetText(first + 16 * r)], 1) << r;
+  }
+}
