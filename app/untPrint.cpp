@@ -332,6 +332,8 @@ void TfrmPrint::UpdateControls() {
   }
   udPage->SetMax(pages);
   if (udPage->Position() > pages) udPage->SetPosition(pages);
+  // Back from no pages (0 is where the position went): the first page, not a page 0.
+  if (pages > 0 && udPage->Position() < 1) udPage->SetPosition(1);
   SetText(edPage, QString::number(udPage->Position()));
   const bool several = pages > 1;
   for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(edPage), static_cast<QWidget*>(udPage),

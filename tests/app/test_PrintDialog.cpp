@@ -534,6 +534,44 @@ TEST_F(PrintDialogTest, EscapeClosesAndSizesHoldTheirTexts) {
   EXPECT_EQ(progress.minimumSize(), progress.maximumSize());
 }
 
+TEST_F(PrintDialogTest, APageFieldBackFromNoPagesStandsOnPageOne) {
+  LoadBytes(Ed, Counting(16 * 6));
+  // The smallest bottom margin at which a header leaves no room for a row.
+  TVXHPrintOptions& o = Ed.PrintOptions();
+  o.SetPageHeader(QStringLiteral("Kopf"));
+  int margin = 0;
+  while (margin < 300 && Ed.PrintPageCount() > 0) o.SetMarginBottom(++margin);
+  o.SetPageHeader(QString());
+  ASSERT_GT(Ed.PrintPageCount(), 0) << margin;
+  const int pages = Ed.PrintPageCount();
+  Open([&](TfrmPrint& d) {
+    Type(d.edPageHeader, QStringLiteral("Kopf"));
+    EXPECT_EQ(d.lbPageNum->text(), QStringLiteral("von 0"));
+    Type(d.edPageHeader, QString());
+    EXPECT_EQ(d.lbPageNum->text(), QStringLiteral("von %1").arg(pages));
+    EXPECT_EQ(d.edPage->text(), QStringLiteral("1"));
+    EXPECT_EQ(d.udPage->Position(), 1);
+    ASSERT_NE(d.PageImage(), nullptr);
+    // The preview shows page 1, not an empty sheet.
+    RecordingDevice dev(d.PageImage()->Size);
+    {
+      QPainter p(&dev);
+      d.PageImage()->Draw(p, QRectF(QPointF(0, 0), QSizeF(d.PageImage()->Size)));
+    }
+    EXPECT_FALSE(dev.Engine.Texts.empty());
+    if (pages > 1) {
+      d.udPage->UpButton->click();
+      EXPECT_EQ(d.edPage->text(), QStringLiteral("2"));
+      d.udPage->DownButton->click();
+    }
+    d.rbPrintCurrentPage->click();
+    d.btnPrint->click();
+  });
+  EXPECT_TRUE(Script.Errors().isEmpty()) << Script.Errors().join(u'|').toStdString();
+  EXPECT_EQ(Prn.Progress, QStringList{QStringLiteral("Printing page 1 of 1")});
+  EXPECT_TRUE(QFile::exists(Pdf));
+}
+
 // ---------------------------------------------------------------- main window
 
 class PrintCommands : public MainWindowFixture {
