@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <climits>
+#include <cstdlib>
 
 namespace {
 TWidgetPromptService gWidgetPrompts;
@@ -59,21 +64,62 @@ void TWidgetPromptService::ShowMessageBox(const QString& text, const QString& ca
   box.exec();
 }
 
+namespace {
+// The face the editors actually paint with: the stored name as the font system resolves it (a
+// name that is not installed stands for another face), at the stored size and style.
+QFont FaceInUse(const TFont& font) {
+  const QFont painted = font.ToQFont();
+  QFont f(QFontInfo(painted).family());
+  if (font.Size() > 0) f.setPointSize(font.Size());
+  f.setBold(painted.bold());
+  f.setItalic(painted.italic());
+  // Named as the family names it ("Book", "Oblique"): the dialog finds its styles by name.
+  int nearest = INT_MAX;
+  for (const QString& style : QFontDatabase::styles(f.family())) {
+    // (QFontDatabase::italic() does not count an oblique face as slanted; the font does.)
+    const QFont face = QFontDatabase::font(f.family(), style, 12);
+    if (face.italic() != f.italic()) continue;
+    const int distance = std::abs(face.weight() - f.weight());
+    if (distance < nearest) {
+      nearest = distance;
+      f.setStyleName(style);
+    }
+  }
+  f.setUnderline(painted.underline());
+  f.setStrikeOut(painted.strikeOut());
+  return f;
+}
+}  // namespace
+
 bool TWidgetPromptService::FontDialog(TFont& font, const TFontDialogOptions& options) {
-  QFontDialog dlg(font.ToQFont(), dialogParent());
-  QFontDialog::FontDialogOptions qtOptions;
+  QFontDialog dlg(dialogParent());
+  // The options first: the family list is filled when the font is set.
+  QFontDialog::FontDialogOptions qtOptions = QFontDialog::DontUseNativeDialog;
   if (options.FixedPitchOnly) qtOptions |= QFontDialog::MonospacedFonts;
   dlg.setOptions(qtOptions);
+  dlg.setCurrentFont(FaceInUse(font));
+  // What the dialog opened on; only what the user changes from here is taken, so that OK
+  // without a change keeps the stored name, height and style as they were.
+  const QFont opened = dlg.currentFont();
   if (dlg.exec() != QDialog::Accepted) return false;
   const QFont chosen = dlg.selectedFont();
-  font.SetName(chosen.family());
-  if (chosen.pointSize() > 0) font.SetSize(chosen.pointSize());
-  else if (chosen.pixelSize() > 0) font.SetHeight(-chosen.pixelSize());
-  TFontStyles style;
-  if (chosen.bold()) style.Include(fsBold);
-  if (chosen.italic()) style.Include(fsItalic);
-  if (options.Effects && chosen.underline()) style.Include(fsUnderline);
-  if (options.Effects && chosen.strikeOut()) style.Include(fsStrikeOut);
+  if (chosen.family() != opened.family()) font.SetName(chosen.family());
+  if (chosen.pointSize() != opened.pointSize()) {
+    if (chosen.pointSize() > 0) font.SetSize(chosen.pointSize());
+    else if (chosen.pixelSize() > 0) font.SetHeight(-chosen.pixelSize());
+  }
+  TFontStyles style = font.Style();
+  auto take = [&](TFontStyle s, bool now, bool before) {
+    if (now == before) return;
+    if (now) style.Include(s);
+    else style.Exclude(s);
+  };
+  take(fsBold, chosen.bold(), opened.bold());
+  take(fsItalic, chosen.italic(), opened.italic());
+  if (options.Effects) {
+    take(fsUnderline, chosen.underline(), opened.underline());
+    take(fsStrikeOut, chosen.strikeOut(), opened.strikeOut());
+  }
   font.SetStyle(style);
   return true;
 }

@@ -6,6 +6,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,8 @@
 #include "app/untOptions.h"
 #include "controls/ZQColorComboBox.h"
 #include "platform/IniFiles.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -337,6 +342,93 @@ TEST_F(Options, TheFontDialogSetsThePreviewFontAndBoldOffReachesOpenWindows) {
     EXPECT_EQ(w->davaruMain->Font().Style(), TFontStyles({fsUnderline}));
     EXPECT_EQ(w->davaruMain->Font().Name(), QStringLiteral("Liberation Mono"));
   }
+}
+
+// The real font dialog, looked at while it is up: it opens on the face the editors show (a stored
+// name that is not installed resolves as painting resolves it), with the stored size and style,
+// lists fixed-pitch families only, and OK without a change changes nothing.
+TEST_F(Options, TheRealFontDialogOpensOnTheFaceInUseAndOkWithoutAChangeKeepsIt) {
+  TZQDavAruOptions& o = DavAruOptions;
+  const struct {
+    const char* name;
+    int size;
+    bool bold, italic;
+  } cases[] = {
+      {"Courier New", 11, true, false},     // the default name, rarely installed here
+      {"Liberation Mono", 14, false, true},
+      {"DejaVu Sans Mono", 9, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    o.HEFontName = QString::fromUtf8(c.name);
+    o.HEFontSize = c.size;
+    o.HEFontHeight = -qRound(c.size * ScreenPixelsPerInch() / 72.0);
+    o.HEFontStyleBold = c.bold;
+    o.HEFontStyleItalic = c.italic;
+    const QStringList before = Dump();
+    QString shownFamily, listedFamily;
+    QFont shown;
+    QStringList families;
+    Script.OnRealFontDialog = [&](QFontDialog& dlg) {
+      shown = dlg.currentFont();
+      shownFamily = shown.family();
+      listedFamily = SelectedFontFamily(dlg);
+      families = ListedFontFamilies(dlg);
+      dlg.accept();
+    };
+    QString used;
+    RunOptions(Ok([&](TfrmOptions& d) {
+      const TFont font = d.davaruFont->Font();
+      used = QFontInfo(font.ToQFont()).family();
+      d.btnFont->click();
+      EXPECT_EQ(d.davaruFont->Font(), font);
+    }));
+    Script.OnRealFontDialog = {};
+    ASSERT_FALSE(families.isEmpty());
+    if (QFontDatabase::isFixedPitch(used)) {
+      EXPECT_EQ(shownFamily, used);
+      EXPECT_EQ(listedFamily, used);
+    }
+    EXPECT_EQ(shown.pointSize(), c.size);
+    EXPECT_EQ(shown.bold(), c.bold);
+    EXPECT_EQ(shown.italic(), c.italic);
+    for (const QString& f : families) EXPECT_TRUE(QFontDatabase::isFixedPitch(f)) << f.toStdString();
+    EXPECT_EQ(Dump(), before);
+  }
+}
+
+// A change in the real dialog takes only what was changed: a new size keeps the stored name.
+TEST_F(Options, TheRealFontDialogTakesWhatWasChanged) {
+  DavAruOptions.HEFontName = QStringLiteral("Courier New");
+  DavAruOptions.HEFontStyleBold = true;
+  Script.OnRealFontDialog = [](QFontDialog& dlg) {
+    QFont f = dlg.currentFont();
+    f.setPointSize(16);
+    dlg.setCurrentFont(f);
+    dlg.accept();
+  };
+  RunOptions(Ok([](TfrmOptions& d) { d.btnFont->click(); }));
+  EXPECT_EQ(DavAruOptions.HEFontName, QStringLiteral("Courier New"));
+  EXPECT_EQ(DavAruOptions.HEFontSize, 16);
+  EXPECT_TRUE(DavAruOptions.HEFontStyleBold);
+
+  // Another face is taken by its name; cancelling keeps everything.
+  const QStringList mono = QFontDatabase::families().filter(QStringLiteral("Mono"));
+  if (mono.isEmpty()) return;
+  const QString other = mono.contains(QStringLiteral("DejaVu Sans Mono")) ? QStringLiteral("DejaVu Sans Mono") : mono.front();
+  Script.OnRealFontDialog = [&](QFontDialog& dlg) {
+    QFont f = dlg.currentFont();
+    f.setFamily(other);
+    dlg.setCurrentFont(f);
+    dlg.accept();
+  };
+  RunOptions(Ok([](TfrmOptions& d) { d.btnFont->click(); }));
+  EXPECT_EQ(DavAruOptions.HEFontName, other);
+  EXPECT_EQ(DavAruOptions.HEFontSize, 16);
+  Script.OnRealFontDialog = [](QFontDialog& dlg) { dlg.reject(); };
+  RunOptions(Ok([](TfrmOptions& d) { d.btnFont->click(); }));
+  Script.OnRealFontDialog = {};
+  EXPECT_EQ(DavAruOptions.HEFontName, other);
 }
 
 TEST_F(Options, MaskCharacter) {

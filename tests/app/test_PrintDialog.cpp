@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -570,6 +573,45 @@ TEST_F(PrintDialogTest, APageFieldBackFromNoPagesStandsOnPageOne) {
   EXPECT_TRUE(Script.Errors().isEmpty()) << Script.Errors().join(u'|').toStdString();
   EXPECT_EQ(Prn.Progress, QStringList{QStringLiteral("Printing page 1 of 1")});
   EXPECT_TRUE(QFile::exists(Pdf));
+}
+
+// The real font dialog behind "Schriftart...": it starts on the face the job would print with
+// and its stored size and style, offers fixed-pitch families only, and OK without a change keeps
+// the font as it was.
+TEST_F(PrintDialogTest, TheRealFontDialogOpensOnTheFontInUseAndListsFixedPitchOnly) {
+  LoadPages(1);
+  TFont own = Ed.PrintFont();
+  own.SetName(QStringLiteral("Courier New"));
+  own.SetSize(9);
+  own.SetStyle({fsBold});
+  const TFont starts[] = {Ed.Font(), own};
+  for (const TFont& start : starts) {
+    SCOPED_TRACE(start.Size());
+    if (&start != &starts[0]) Ed.SetPrintFont(start);
+    ASSERT_EQ(Ed.UseEditorFontForPrinting() ? Ed.Font() : Ed.PrintFont(), start);
+    const QString used = QFontInfo(start.ToQFont()).family();
+    QFont shown;
+    QString listed;
+    QStringList families;
+    Script.OnRealFontDialog = [&](QFontDialog& dlg) {
+      shown = dlg.currentFont();
+      listed = SelectedFontFamily(dlg);
+      families = ListedFontFamilies(dlg);
+      dlg.accept();
+    };
+    Open([](TfrmPrint& d) { d.btnFont->click(); });
+    Script.OnRealFontDialog = {};
+    ASSERT_FALSE(families.isEmpty());
+    if (QFontDatabase::isFixedPitch(used)) {
+      EXPECT_EQ(shown.family(), used);
+      EXPECT_EQ(listed, used);
+    }
+    EXPECT_EQ(shown.pointSize(), start.Size());
+    EXPECT_EQ(shown.bold(), start.Style().Contains(fsBold));
+    for (const QString& f : families) EXPECT_TRUE(QFontDatabase::isFixedPitch(f)) << f.toStdString();
+    EXPECT_FALSE(Ed.UseEditorFontForPrinting());
+    EXPECT_EQ(Ed.PrintFont(), start);
+  }
 }
 
 // ---------------------------------------------------------------- main window

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/Graphics.h"
 
 #include "platform/Dialogs.h"
+
+class QFontDialog;
 
 class ScriptedPrompts : public TPromptService {
 public:
@@ -41,4 +44,12 @@ public:
   QList<TMsgIcon> BoxIcons;  // the icon of each "box:" entry, in order
   bool FontDialog(TFont& font, const TFontDialogOptions& options) override;
   TFontDialogOptions LastFontOptions;
+  // When set, font prompts run the program's real font dialog instead of the script: this is
+  // called once the dialog is up, to look at it and to accept or reject it (left open, it is
+  // rejected), so the test never waits for a user.
+  std::function<void(QFontDialog&)> OnRealFontDialog;
 };
+
+// The families the font dialog offers, in list order, and the one selected in the list.
+QStringList ListedFontFamilies(QFontDialog& dlg);
+QString SelectedFontFamily(QFontDialog& dlg);
