@@ -80,6 +80,8 @@ bool TfrmPrintProgress::event(QEvent* e) {
 }
 
 void TfrmPrintProgress::btnCancelClick() {
+  // A printer that already has pages cannot be stopped: the job is finished, not claimed cancelled.
+  if (!FCancellable) return;
   FCancelled = true;
   setResult(QDialog::Rejected);
 }
@@ -138,12 +140,26 @@ void TfrmPrintProgress::PrintPages() {
       break;
     }
   }
+  // A click while the last page was rendered waited until now.
+  if (!failed && !FCancelled) QCoreApplication::processEvents();
 
   if (FCancelled || failed) {
     printer.Abort();
     QDialog::done(QDialog::Rejected);
     return;
   }
+  // Writing the pages out takes a while: the dialog stays alive, and a file can still be
+  // withdrawn until it replaces its target. A printer takes the pages as they come.
+  FCancellable = printer.PrintsToFile();
+  btnCancel->setEnabled(FCancellable);
+  printer.OnSendPage = [this](int, int) {
+    QCoreApplication::processEvents();
+    return !FCancelled;
+  };
+  struct Detach {
+    TPrinter& p;
+    ~Detach() { p.OnSendPage = nullptr; }
+  } detach{printer};
   try {
     printer.EndDoc();
   } catch (const std::exception& e) {
@@ -152,7 +168,7 @@ void TfrmPrintProgress::PrintPages() {
     QDialog::done(QDialog::Rejected);
     return;
   }
-  QDialog::done(QDialog::Accepted);
+  QDialog::done(printer.Aborted() ? QDialog::Rejected : QDialog::Accepted);
 }
 
 bool ShowPrintProgress(TVXHexEditorEx& Editor, int First, int Last, const TModalRunner& Runner, QWidget* Parent) {

@@ -39,6 +39,7 @@ private:
   TVXHexEditorEx& FEditor;
   int FFirst, FLast;
   bool FCancelled = false;
+  bool FCancellable = true;  // false while a printer takes the pages
   bool FPrinting = false;
   bool FShown = false;
   QString FFailure;

@@ -4,11 +4,17 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/Classes.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -19,6 +25,44 @@ const QString kSpoolFailed = QStringLiteral("Der Druckauftrag kann nicht zwische
 const QString kNotPrinting = QStringLiteral("Es läuft kein Druckauftrag.");
 const QString kAlreadyPrinting = QStringLiteral("Es läuft bereits ein Druckauftrag.");
 const QString kSetupTitle = QStringLiteral("Drucker einrichten");
+const QString kFileFailed = QStringLiteral("Drucken fehlgeschlagen: \"%s\" kann nicht geschrieben werden (%s).");
+const QString kNotARegularFile = QStringLiteral("Drucken fehlgeschlagen: \"%s\" ist keine reguläre Datei.");
+
+// The job's PDF file as the PDF writer sees it. The writer does not look at what its writes
+// return, so the first error is kept here; its many small pieces are gathered into larger writes.
+class TOutputDevice : public QIODevice {
+public:
+  explicit TOutputDevice(TStream& Stream) : FStream(Stream) {}
+  // Writes what is gathered; false (with Error()) once a write has failed.
+  bool Flush() {
+    if (!FFailed && !FBuffer.isEmpty()) {
+      SetLastError(0);
+      if (FStream.Write(FBuffer.constData(), FBuffer.size()) != FBuffer.size()) {
+        FFailed = true;
+        FError = GetLastError() ? GetLastError() : EIO;
+      }
+      FBuffer.clear();
+    }
+    return !FFailed;
+  }
+  int Error() const { return FError; }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* Data, qint64 Len) override {
+    if (FFailed) return -1;
+    FBuffer.append(Data, Len);
+    if (FBuffer.size() >= kChunk && !Flush()) return -1;
+    return Len;
+  }
+
+private:
+  static constexpr qsizetype kChunk = 1 << 16;
+  TStream& FStream;
+  QByteArray FBuffer;
+  bool FFailed = false;
+  int FError = 0;
+};
 
 TPrinter* gInstalled = nullptr;
 TPrinter* gSystem = nullptr;
@@ -68,8 +112,28 @@ bool TPrinter::BeginDoc() {
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".pdf");
     FJobFile = name;
   }
+  // A PDF file is written beside its target, which it replaces only when complete; a target
+  // that is not a regular file (a device, a pipe) is neither written into nor replaced.
+  const QString target = !FJobFile.isEmpty() ? FJobFile : FDevice->outputFileName();
+  if (!target.isEmpty()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      FJobFile.clear();
+      throw EPrinter(Format(kNotARegularFile, {target}));
+    }
+    try {
+      FOutput = std::make_unique<TReplacingFileStream>(target);
+    } catch (const Exception&) {
+      FJobFile.clear();
+      throw EPrinter(Format(kFileFailed, {target, SysErrorMessage(GetLastError())}));
+    }
+  }
   auto spool = std::make_unique<QTemporaryFile>(GetTempDirectory() + QStringLiteral("zqprint-XXXXXX.spool"));
-  if (!spool->open()) throw EPrinter(Format(kSpoolFailed, {spool->errorString()}));
+  if (!spool->open()) {
+    FOutput.reset();
+    FJobFile.clear();
+    throw EPrinter(Format(kSpoolFailed, {spool->errorString()}));
+  }
   FSpool = std::move(spool);
   FSpoolStream = std::make_unique<QDataStream>(FSpool.get());
   FPrinting = true;
@@ -104,6 +168,7 @@ void TPrinter::DiscardJob() {
   FPage = QPicture();
   FSpoolStream.reset();
   FSpool.reset();
+  FOutput.reset();  // an unfinished PDF file goes; its target stays as it was
   FPrinting = false;
 }
 
@@ -111,39 +176,80 @@ void TPrinter::EndDoc() {
   if (!FPrinting) throw EPrinter(kNotPrinting);
   struct Cleanup {
     TPrinter& p;
-    ~Cleanup() { p.DiscardJob(); }
+    ~Cleanup() {
+      p.DiscardJob();
+      p.FJobFile.clear();
+    }
   } cleanup{*this};
   FinishPage();
   const int pages = FPageNumber;
   const QSize size(PageWidth(), PageHeight());
-  const QString deviceName = DeviceName();
+  FDevice->setDocName(FTitle);
+  if (!FSpool->seek(0)) throw EPrinter(Format(kSpoolFailed, {FSpool->errorString()}));
+  if (!(FOutput ? SendToFile(pages, size) : SendToDevice(pages, size))) FAborted = true;
+}
 
+bool TPrinter::SendToDevice(int Pages, const QSize& Size) {
+  if (OnSendPage && !OnSendPage(1, Pages)) return false;
   QPrinter& dev = *FDevice;
-  const QString ownFile = dev.outputFileName();
-  const QPrinter::OutputFormat ownFormat = dev.outputFormat();
-  if (!FJobFile.isEmpty()) dev.setOutputFileName(FJobFile);
-  dev.setDocName(FTitle);
-  bool ok = FSpool->seek(0);
   QDataStream in(FSpool.get());
   QPainter painter;
-  ok = ok && painter.begin(&dev);
-  for (int i = 0; ok && i < pages; ++i) {
+  bool ok = painter.begin(&dev);
+  for (int i = 0; ok && i < Pages; ++i) {
+    // The printer has the pages so far: the answer no longer stops the job.
+    if (i > 0 && OnSendPage) OnSendPage(i + 1, Pages);
     QPicture page;
     in >> page;
     if (in.status() != QDataStream::Ok || (i > 0 && !dev.newPage())) {
       ok = false;
       break;
     }
-    DrawPicture(painter, page, size, QRectF(0, 0, size.width(), size.height()));
+    DrawPicture(painter, page, Size, QRectF(0, 0, Size.width(), Size.height()));
   }
   if (painter.isActive() && !painter.end()) ok = false;
-  if (!FJobFile.isEmpty()) {
-    // An empty name would switch the device to a printer where there is one.
-    dev.setOutputFileName(ownFile);
-    if (dev.outputFormat() != ownFormat) dev.setOutputFormat(ownFormat);
+  if (!ok) throw EPrinter(Format(kPrintFailed, {dev.printerName()}));
+  return true;
+}
+
+bool TPrinter::SendToFile(int Pages, const QSize& Size) {
+  const QString target = DeviceName();
+  const QPrinter& dev = *FDevice;
+  TOutputDevice out(*FOutput);
+  out.open(QIODevice::WriteOnly);
+  bool withdrawn = false;
+  {
+    QPdfWriter writer(&out);
+    writer.setPdfVersion(dev.pdfVersion());
+    writer.setTitle(FTitle);
+    writer.setCreator(dev.creator());
+    writer.setResolution(dev.resolution());
+    writer.setPageLayout(dev.pageLayout());
+    QDataStream in(FSpool.get());
+    QPainter painter;
+    if (!painter.begin(&writer)) throw EPrinter(Format(kPrintFailed, {target}));
+    for (int i = 0; i < Pages; ++i) {
+      if (OnSendPage && !OnSendPage(i + 1, Pages)) {
+        withdrawn = true;
+        break;
+      }
+      QPicture page;
+      in >> page;
+      if (in.status() != QDataStream::Ok) throw EPrinter(Format(kSpoolFailed, {FSpool->errorString()}));
+      if (i > 0) writer.newPage();
+      DrawPicture(painter, page, Size, QRectF(0, 0, Size.width(), Size.height()));
+      if (!out.Flush()) break;
+    }
+    painter.end();
   }
-  FJobFile.clear();
-  if (!ok) throw EPrinter(Format(kPrintFailed, {deviceName}));
+  if (withdrawn) return false;
+  if (!out.Flush()) throw EPrinter(Format(kFileFailed, {target, SysErrorMessage(out.Error())}));
+  if (OnSendPage && !OnSendPage(Pages + 1, Pages)) return false;
+  try {
+    FOutput->Commit();
+  } catch (const Exception&) {
+    throw EPrinter(Format(kFileFailed, {target, SysErrorMessage(GetLastError())}));
+  }
+  return true;
 }
 
 void TPrinter::Abort() {

@@ -13,13 +13,15 @@
 class QPrinter;
 class QTemporaryFile;
 class QDataStream;
+class TReplacingFileStream;
 
 // The printer refused a job or its pages.
 ZQ_DECLARE_EXCEPTION(EPrinter, Exception)
 
 // One job at a time on one QPrinter (a CUPS printer or a PDF file). The pages of a job are
 // kept in a spool file and reach the device only at EndDoc, so that an aborted job leaves
-// nothing behind: no half-printed job, no half-written PDF.
+// nothing behind: no half-printed job, no half-written PDF. A PDF file is written beside its
+// target and replaces it only once it is complete.
 class TPrinter {
 public:
   // The system's default printer; without one, a PDF file that BeginDoc asks for.
@@ -41,13 +43,23 @@ public:
   // Where the pages go, as the user knows it: the printer's name or the PDF file.
   QString DeviceName() const;
 
-  // Starts a job. False when the user cancelled choosing the PDF file.
+  // Starts a job. False when the user cancelled choosing the PDF file. Raises EPrinter when
+  // the PDF file cannot be written (or is not a regular file).
   virtual bool BeginDoc();
   virtual void NewPage();
-  // Sends the job's pages to the device; raises EPrinter when it refuses them.
+  // Sends the job's pages to the device; raises EPrinter when it refuses them or when the PDF
+  // file could not be written in full (the old file then stays as it was).
   virtual void EndDoc();
   // Drops the job: nothing of it reaches the device.
   virtual void Abort();
+
+  // EndDoc calls this before each page it sends (1-based) and once more before the output is
+  // made final (Page = Pages + 1). False withdraws the job: nothing of it reaches the output and
+  // EndDoc returns with Aborted() true. A printer takes the pages as they come, so there the
+  // answer counts only before the first page; a file can be withdrawn until it replaces its target.
+  std::function<bool(int Page, int Pages)> OnSendPage;
+  // The job goes to a file (which EndDoc can withdraw to the end) rather than to a printer.
+  bool PrintsToFile() const { return FOutput != nullptr; }
 
   bool Printing() const { return FPrinting; }
   bool Aborted() const { return FAborted; }
@@ -59,10 +71,14 @@ public:
 private:
   void FinishPage();
   void DiscardJob();
+  // Send the spooled pages; false when OnSendPage withdrew the job.
+  bool SendToDevice(int Pages, const QSize& Size);
+  bool SendToFile(int Pages, const QSize& Size);
 
   std::unique_ptr<QPrinter> FDevice;
   QString FTitle;
   QString FJobFile;  // the PDF file of this job when the device has none of its own
+  std::unique_ptr<TReplacingFileStream> FOutput;  // the new PDF file beside its target
   bool FPrinting = false;
   bool FAborted = false;
   int FPageNumber = 0;

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -20,7 +22,16 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/MainFixture.h"
 #include "app/untPrint.h"
@@ -42,6 +53,8 @@ public:
   TfrmPrintProgress* Dialog = nullptr;
   QStringList Progress;
   std::function<void(int Page)> AfterPage;  // called when a page is complete, before the next
+  std::function<void()> BeforeEndDoc;       // called when the pages are complete, before they go out
+  rlim_t FileSizeLimit = 0;                 // while the pages go out, as a nearly full disk would
   int Jobs = 0;
 
   bool BeginDoc() override {
@@ -55,6 +68,22 @@ public:
   }
   void EndDoc() override {
     Note();
+    if (BeforeEndDoc) BeforeEndDoc();
+    if (!FileSizeLimit) return TPrinter::EndDoc();
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = FileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    struct Restore {
+      rlimit Limit;
+      void (*Handler)(int);
+      ~Restore() {
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        std::signal(SIGXFSZ, Handler);
+      }
+    } restore{saved, oldHandler};
     TPrinter::EndDoc();
   }
 
@@ -73,6 +102,11 @@ QStringList PdfPages(const QString& path) {
   QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
   if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
   return pages;
+}
+
+// The names in a folder, hidden ones included.
+QStringList Files(const TempDir& dir) {
+  return QDir(dir.Path(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 bool HavePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
@@ -436,8 +470,9 @@ TEST_F(PrintDialogTest, AFailedPageAbortsTheJobAndSaysSo) {
   const QString unwritable = Dir.Path(QStringLiteral("missing/out.pdf"));
   Prn.Device().setOutputFileName(unwritable);
   EXPECT_FALSE(ShowPrintProgress(Ed, 1, 1, Runner()));
-  EXPECT_EQ(Script.Errors(), QStringList{QStringLiteral("error: Drucken auf \"") + unwritable +
-                                         QStringLiteral("\" nicht möglich.\nDer Druckauftrag wurde abgebrochen.")});
+  EXPECT_EQ(Script.Errors(), QStringList{QStringLiteral("error: Drucken fehlgeschlagen: \"") + unwritable +
+                                         QStringLiteral("\" kann nicht geschrieben werden (Das System kann die "
+                                                        "angegebene Datei nicht finden).\nDer Druckauftrag wurde abgebrochen.")});
   // An invalid page is not sent either.
   Script.Log.clear();
   Prn.Device().setOutputFileName(Pdf);
@@ -612,6 +647,115 @@ TEST_F(PrintDialogTest, TheRealFontDialogOpensOnTheFontInUseAndListsFixedPitchOn
     EXPECT_FALSE(Ed.UseEditorFontForPrinting());
     EXPECT_EQ(Ed.PrintFont(), start);
   }
+}
+
+// A job that does not reach its file in full (here a file-size limit, as on a full disk) is a
+// failure: reported with its reason, and the PDF that was there before stays as it was.
+TEST_F(PrintDialogTest, AJobThatDoesNotFitOnTheDiskFailsAndKeepsTheOldFile) {
+  // One byte: its page spools into less than its PDF takes (the PDF carries the font), so a
+  // limit between the two stops the PDF only.
+  LoadBytes(Ed, Counting(1));
+  ASSERT_TRUE(ShowPrintProgress(Ed, 1, 1, Runner()));
+  const qint64 pdfSize = QFileInfo(Pdf).size();
+  const qint64 spoolSize = Ed.CreatePageImage(1)->Picture.size() + 1024;
+  ASSERT_LT(spoolSize, pdfSize);
+
+  const QByteArray old = "%PDF-1.4 the previous print\n%%EOF\n";
+  Dir.Write(QStringLiteral("out.pdf"), old);
+  Prn.FileSizeLimit = spoolSize;
+  EXPECT_FALSE(ShowPrintProgress(Ed, 1, 1, Runner()));
+  Prn.FileSizeLimit = 0;
+  ASSERT_EQ(Script.Errors().size(), 1);
+  const QString error = Script.Errors().front();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("error: Drucken fehlgeschlagen: \"") + Pdf + u'"')) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("Die Datei ist zu groß"))) << error.toStdString();
+  EXPECT_TRUE(error.endsWith(QStringLiteral("\nDer Druckauftrag wurde abgebrochen."))) << error.toStdString();
+  EXPECT_EQ(TempDir::Read(Pdf), old);
+  EXPECT_EQ(Files(Dir), QStringList{QStringLiteral("out.pdf")});
+
+  // With room the same job replaces it.
+  Script.Log.clear();
+  LoadPages(3);
+  EXPECT_TRUE(ShowPrintProgress(Ed, 1, 3, Runner()));
+  EXPECT_TRUE(TempDir::Read(Pdf).startsWith("%PDF-"));
+  EXPECT_TRUE(TempDir::Read(Pdf).trimmed().endsWith("%%EOF"));
+  EXPECT_EQ(Files(Dir), QStringList{QStringLiteral("out.pdf")});
+  EXPECT_TRUE(Script.Errors().isEmpty());
+  if (HavePdfToText()) {
+    EXPECT_EQ(PdfPages(Pdf).size(), 3);
+  }
+}
+
+// A target that is not a regular file is never written into or replaced.
+TEST_F(PrintDialogTest, ATargetThatIsNoRegularFileIsRefused) {
+  LoadPages(1);
+  const QString fifo = Dir.Path(QStringLiteral("pipe.pdf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // A reader, so that a writer would not wait for one; it takes whatever arrives.
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> received{0};
+  std::thread drain([&] {
+    char buf[4096];
+    while (!stop) {
+      const ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n > 0) received += n;
+      else ::usleep(1000);
+    }
+  });
+  Prn.Device().setOutputFileName(fifo);
+  const bool printed = ShowPrintProgress(Ed, 1, 1, Runner());
+  stop = true;
+  drain.join();
+  ::close(reader);
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(Script.Errors(), QStringList{QStringLiteral("error: Drucken fehlgeschlagen: \"") + fifo +
+                                         QStringLiteral("\" ist keine reguläre Datei.\nDer Druckauftrag wurde abgebrochen.")});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Files(Dir).filter(QStringLiteral(".zqtmp-")), QStringList());
+  // Nothing was rendered for a job that cannot go anywhere.
+  EXPECT_EQ(Prn.Jobs, 1);
+  EXPECT_TRUE(Prn.Progress.isEmpty());
+}
+
+// "Abbrechen" acts until the output is final: during the last page and while the pages go out.
+TEST_F(PrintDialogTest, CancelDuringTheLastPageOrTheWriteOutAbortsTheJob) {
+  LoadPages(3);
+  const QByteArray old = "%PDF-1.4 the previous print\n%%EOF\n";
+  Dir.Write(QStringLiteral("out.pdf"), old);
+  bool armed = false;
+  Ed.OnGetOffsetText = [&](QObject*, int64_t n, QString& text) {
+    text = QString::number(n, 16);
+    if (!armed && Prn.Printing() && Prn.PageNumber() == 3 && Prn.Dialog) {
+      armed = true;
+      QTimer::singleShot(0, Prn.Dialog->btnCancel, &QPushButton::click);
+    }
+  };
+  EXPECT_FALSE(ShowPrintProgress(Ed, 1, 3, Runner()));
+  EXPECT_TRUE(armed);
+  EXPECT_TRUE(Prn.Aborted());
+  EXPECT_EQ(TempDir::Read(Pdf), old);
+  EXPECT_TRUE(Script.Errors().isEmpty());
+  Ed.OnGetOffsetText = nullptr;
+
+  // While the complete pages are written out, the button still works.
+  bool enabled = false;
+  Prn.BeforeEndDoc = [&] {
+    QTimer::singleShot(0, Prn.Dialog, [&] {
+      enabled = Prn.Dialog->btnCancel->isEnabled();
+      Prn.Dialog->btnCancel->click();
+    });
+  };
+  EXPECT_FALSE(ShowPrintProgress(Ed, 1, 3, Runner()));
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(Prn.Aborted());
+  EXPECT_EQ(TempDir::Read(Pdf), old);
+  EXPECT_EQ(Files(Dir), QStringList{QStringLiteral("out.pdf")});
+  EXPECT_TRUE(Script.Errors().isEmpty());
 }
 
 // ---------------------------------------------------------------- main window
