@@ -507,14 +507,21 @@ void TCustomGrid::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (key != 0) KeyDown(key, shift);
-  // Characters follow their key, as the character message follows the key message. With
-  // Ctrl (and not AltGr, which arrives as Ctrl+Alt) letters give their control codes and
-  // other keys no character at all, whatever the platform put into the text.
+  // Characters follow their key, as the character message follows the key message. Keys
+  // that type nothing of their own (Delete, Backspace, Enter, Escape, Tab, navigation and
+  // function keys, dead keys) bring no character, whatever control code the desktop put into
+  // their text: X11 gives Delete the DEL code, which would otherwise be typed as a byte.
+  // With Ctrl (and not AltGr, which arrives as Ctrl+Alt) letters give their control codes
+  // and other keys no character at all.
+  if (e->key() >= Qt::Key_Escape && e->key() != Qt::Key_unknown) {
+    e->accept();
+    return;
+  }
   const bool ctrlOnly = (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier);
   const QString text = e->text();
   for (QChar ch : text) {
     uint8_t c = 0;
-    if (!UnicodeToAnsi(ch.unicode(), c)) continue;
+    if (!UnicodeToAnsi(ch.unicode(), c) || c == 0x7F) continue;
     if (ctrlOnly && c >= 0x20) {
       if ((c >= 'a' && c <= 'z') || (c >= '@' && c <= '_')) c &= 0x1F;
       else continue;

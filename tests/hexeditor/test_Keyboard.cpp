@@ -301,3 +301,73 @@ TEST(KeyboardEmpty, TypingIntoAnEmptyDocumentAppendsInInsertModeOnly) {
   while (ed.CanUndo()) ed.Undo();
   EXPECT_EQ(ed.DataSize(), 0);
 }
+
+// Keys that type nothing of their own, with the text the desktop puts into their events (X11
+// gives Delete the DEL code, Ctrl+Backspace may give it too): only the key table decides what
+// they do, in both fields and both modes. Keypad digits and signs with NumLock are characters.
+TEST(KeyboardNonCharacterKeys, OnlyTheKeyTableActs) {
+  const char* const same = nullptr;  // the document stays "ABCDEF"
+  const struct {
+    const char* Name;
+    Qt::Key Code;
+    Qt::KeyboardModifiers Mods;
+    const char* Text;
+    bool Character;
+    // Document "ABCDEF", caret on "C": hex overwrite, hex insert, character overwrite, character insert.
+    const char* After[4];
+  } cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", false, {same, "ABDEF", same, "ABDEF"}},
+      {"keypad Delete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", false, {same, "ABDEF", same, "ABDEF"}},
+      {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, "\x7f", false, {"ABDEF", "ABDEF", "ABDEF", "ABDEF"}},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", false, {same, "ACDEF", same, "ACDEF"}},
+      {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, "\x7f", false, {same, "ACDEF", same, "ACDEF"}},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", false, {same, same, same, same}},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", false, {same, same, same, same}},
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", false, {same, same, same, same}},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", false, {same, same, same, same}},
+      {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, "\n", false, {same, same, same, same}},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", false, {same, same, same, same}},
+      {"keypad 7 without NumLock", Qt::Key_Home, Qt::KeypadModifier, "", false, {same, same, same, same}},
+      {"keypad 5 without NumLock", Qt::Key_Clear, Qt::KeypadModifier, "", false, {same, same, same, same}},
+      {"keypad 3 without NumLock", Qt::Key_PageDown, Qt::KeypadModifier, "", false, {same, same, same, same}},
+      {"F5", Qt::Key_F5, Qt::NoModifier, "", false, {same, same, same, same}},
+      {"dead circumflex", Qt::Key_Dead_Circumflex, Qt::NoModifier, "", false, {same, same, same, same}},
+      {"dead acute with its sign", Qt::Key_Dead_Acute, Qt::NoModifier, "\xb4", false, {same, same, same, same}},
+      {"keypad 1 with NumLock", Qt::Key_1, Qt::KeypadModifier, "1", true,
+       {"AB\x13" "DEF", "AB\x10" "CDEF", "AB1DEF", "AB1CDEF"}},
+      {"keypad * with NumLock", Qt::Key_Asterisk, Qt::KeypadModifier, "*", true, {same, same, "AB*DEF", "AB*CDEF"}},
+  };
+  for (const auto& c : cases) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const bool inChar = variant >= 2, insert = variant % 2 == 1;
+      const std::string where = std::string(c.Name) + (inChar ? ", character field" : ", hex field") +
+                                (insert ? ", insert mode" : ", overwrite mode");
+      TCustomVXHexEditor ed;
+      ed.resize(700, 300);
+      ed.show();
+      ed.setFocus();
+      LoadBytes(ed, QByteArray("ABCDEF"));
+      ed.SetInsertMode(insert);
+      const TGridCoord cell = ed.PositionToCell(2, inChar);
+      ed.MoveCurrentCell(cell.X, cell.Y, true);
+      int invalid = 0;
+      std::vector<uint8_t> chars;
+      ed.OnInvalidKey = [&](QObject*) { ++invalid; };
+      ed.OnKeyPress = [&](QObject*, uint8_t& k) { chars.push_back(k); };
+
+      QTest::sendKeyEvent(QTest::Click, &ed, c.Code, QString::fromLatin1(c.Text), c.Mods);
+
+      const QByteArray want(c.After[variant] ? c.After[variant] : "ABCDEF");
+      QByteArray have(ed.DataSize(), '\0');
+      ed.ReadBuffer(have.data(), 0, ed.DataSize());
+      EXPECT_EQ(have.toHex(' ').toStdString(), want.toHex(' ').toStdString()) << where;
+      EXPECT_EQ(ed.DataSize(), want.size()) << where;
+      if (c.Character) {
+        EXPECT_EQ(chars, std::vector<uint8_t>{static_cast<uint8_t>(c.Text[0])}) << where;
+      } else {
+        EXPECT_TRUE(chars.empty()) << where << ": character " << (chars.empty() ? 0 : int(chars[0]));
+        EXPECT_EQ(invalid, 0) << where;
+      }
+    }
+  }
+}

@@ -145,6 +145,41 @@ TEST(Grid, KeysArriveAsVirtualKeysAndAnsiCharacters) {
   EXPECT_EQ(g.Chars[0], 'a');
 }
 
+// A key without a character of its own gives its virtual key only, whatever control code the
+// desktop put into its text; keypad digits with NumLock and Ctrl+letters keep their characters.
+TEST(Grid, KeysWithoutACharacterOfTheirOwnGiveNoCharacter) {
+  const struct {
+    const char* Name;
+    Qt::Key Code;
+    Qt::KeyboardModifiers Mods;
+    const char* Text;
+    int Vk;
+    std::vector<uint8_t> Chars;
+  } cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", VK_DELETE, {}},
+      {"keypad Delete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", VK_DELETE, {}},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", VK_BACK, {}},
+      {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, "\x7f", VK_BACK, {}},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", VK_ESCAPE, {}},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", VK_RETURN, {}},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", VK_RETURN, {}},
+      {"keypad 7 without NumLock", Qt::Key_Home, Qt::KeypadModifier, "", VK_HOME, {}},
+      {"dead grave", Qt::Key_Dead_Grave, Qt::NoModifier, "`", 0, {}},
+      {"keypad 1 with NumLock", Qt::Key_1, Qt::KeypadModifier, "1", VK_NUMPAD0 + 1, {'1'}},
+      {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, "\x01", 'A', {0x01}},
+      {"a character without a key code", Qt::Key(0), Qt::NoModifier, "\xe4", 0, {0xE4}},
+  };
+  for (const auto& c : cases) {
+    ProbeGrid g;
+    g.show();
+    QTest::sendKeyEvent(QTest::Press, &g, c.Code, QString::fromLatin1(c.Text), c.Mods);
+    std::vector<int> keys;
+    for (const auto& k : g.Keys) keys.push_back(k.first);
+    EXPECT_EQ(keys, c.Vk ? std::vector<int>{c.Vk} : std::vector<int>{}) << c.Name;
+    EXPECT_EQ(g.Chars, c.Chars) << c.Name;
+  }
+}
+
 TEST(Grid, DoubleClickReportsDblClickThenAPressWithDouble) {
   ProbeGrid g;
   g.show();
