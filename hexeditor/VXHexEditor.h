@@ -316,6 +316,7 @@ protected:
   void MoveCaretToFirstCell();
   void MoveCaretTo(int Position, bool InCharField);
   void InvalidatePosition(int Position);
+  void InvalidateFrom(int Position);
   void InsertData(const void* Buffer, int Count, int Position);
   void AppendData(const void* Buffer, int Count);
   void DeleteData(int Start, int End, int ACol = -1, int ARow = -1);

@@ -204,6 +204,11 @@ void TCustomVXHexEditor::InvalidatePosition(int Position) {
   InvalidateCell(ch.X, ch.Y);
 }
 
+// Every byte from Position on may have changed (a half-byte shift): its rows to the last.
+void TCustomVXHexEditor::InvalidateFrom(int Position) {
+  InvalidateRect({0, PositionToRow(Position), ColCount() - 1, RowCount() - 1});
+}
+
 void TCustomVXHexEditor::ChangeByte(int Position, uint8_t Old, uint8_t New, const QString& Description) {
   if (Old == New || !CreateUndo(ukChangeBytes, Position, 1, 0, Description)) return;
   SetByte(Position, New);
@@ -376,6 +381,7 @@ bool TCustomVXHexEditor::InsertNibble(int Position, bool HighNibble, const QStri
   const bool done = ShiftNibblesRight(Position, HighNibble);
   if (done) CutChangeMarks(Position);
   UpdateGridSize();
+  if (done) InvalidateFrom(Position);
   Changed();
   return done;
 }
@@ -387,6 +393,7 @@ bool TCustomVXHexEditor::DeleteNibble(int Position, bool HighNibble, const QStri
   const bool done = ShiftNibblesLeft(Position, HighNibble);
   if (done) CutChangeMarks(Position);
   UpdateGridSize();
+  if (done) InvalidateFrom(Position);
   Changed();
   return done;
 }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "EditorFixture.h"
@@ -591,4 +594,58 @@ TEST_F(Paint, RealKeyboardFocusCounts) {
   const QImage unfocused = Grab();
   const QRect r = ed.CellRect(CharCol(7), 2);
   EXPECT_NE(Cut(focused, r), Cut(unfocused, r));  // the counterpart frame comes and goes
+}
+
+// After every kind of change the screen shows the new bytes without any further event: the
+// text each cell was last drawn with matches a full repaint.
+TEST_F(Paint, EveryChangeRepaintsWhatItChanged) {
+  using TScreen = std::map<std::pair<int, int>, QString>;
+  TScreen screen, truth;
+  TScreen* into = &screen;
+  ed.OnDrawCell = [&](QObject*, QPainter&, int col, int row, QString& text, const QRect&, bool&) {
+    (*into)[{col, row}] = text;
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(screen.empty());
+
+  const uint8_t abc[3] = {0xA1, 0xB2, 0xC3};
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"ChangeByte", [&] { ed.ChangeByte(5, 5, 0xEE, QString()); }},
+      {"InsertNibble high", [&] { ed.InsertNibble(3, true, QString()); }},
+      {"InsertNibble low", [&] { ed.InsertNibble(20, false, QString()); }},
+      {"DeleteNibble high", [&] { ed.DeleteNibble(0, true, QString()); }},
+      {"DeleteNibble low", [&] { ed.DeleteNibble(33, false, QString()); }},
+      {"Undo of a half-byte deletion", [&] { ed.Undo(); }},
+      {"Redo of it", [&] { ed.Redo(); }},
+      {"InsertBuffer", [&] { ed.InsertBuffer(abc, 3, 10, QString(), false); }},
+      {"OverwriteBuffer", [&] { ed.OverwriteBuffer(abc, 40, 3, 3, QString(), false); }},
+      {"DeleteSelection", [&] {
+         ed.SelectRange(4, 8);
+         ed.DeleteSelection(QString());
+       }},
+      {"ReplaceSelection", [&] {
+         ed.SelectRange(1, 2);
+         ed.ReplaceSelection(abc, 3, QString(), true);
+       }},
+      {"AppendBuffer", [&] { ed.AppendBuffer(abc, 3, QString(), true); }},
+  };
+  for (const auto& c : changes) {
+    const QByteArray before(reinterpret_cast<const char*>(ed.DataPointer()), ed.DataSize());
+    c.Change();
+    ASSERT_NE(QByteArray(reinterpret_cast<const char*>(ed.DataPointer()), ed.DataSize()), before) << c.Name;
+    QCoreApplication::processEvents();
+    truth.clear();
+    into = &truth;
+    QImage img(ed.viewport()->size(), QImage::Format_RGB32);
+    ed.viewport()->render(&img);
+    into = &screen;
+    int stale = 0;
+    for (const auto& [cell, text] : truth)
+      if (cell.first >= 2 && cell.second >= 2 && screen[cell] != text) ++stale;
+    EXPECT_EQ(stale, 0) << c.Name;
+  }
 }
