@@ -2,7 +2,9 @@
 #include "hexeditor/VXHexEditor.h"
 #include "platform/CodePages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -76,12 +78,81 @@ void TVXHUndoStorage::SetSize(int64_t newSize) {
   if (newSize <= 0) Clear();
   else TMemoryStream::SetSize(FStart + newSize);
   if (newSize < kMinRecord) FRecordCount = 0;
+  SyncSteps();
 }
 
 void TVXHUndoStorage::Clear() {
   TMemoryStream::Clear();
   FStart = 0;
   FRecordCount = 0;
+  SyncSteps();
+}
+
+// ------------------------------------------------------------------ steps
+
+void TVXHUndoStorage::SyncSteps() {
+  if (FStepRecords == FRecordCount) return;
+  // Records came or went past the step bookkeeping (a size set from outside): each one is a
+  // step of its own from here on.
+  FSteps.assign(static_cast<size_t>(std::max(FRecordCount, 0)), TStep{});
+  FStepRecords = std::max(FRecordCount, 0);
+  if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
+}
+
+// The newest record has just been appended: it is a step of its own, or a group's record that
+// joins the steps its undo reverts (as many as there are, up to GroupCount).
+void TVXHUndoStorage::AddStep(bool Group, int GroupCount) {
+  TStep step;
+  if (Group) {
+    const int joined = std::clamp(GroupCount, 0, StepCount());
+    const auto from = FSteps.end() - joined;
+    step.Members.assign(std::make_move_iterator(from), std::make_move_iterator(FSteps.end()));
+    FSteps.erase(from, FSteps.end());
+    for (const TStep& m : step.Members) step.Records += m.Records;
+    if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
+  }
+  FSteps.push_back(std::move(step));
+  ++FStepRecords;
+}
+
+void TVXHUndoStorage::HoldNewSteps() {
+  SyncSteps();
+  FTrimmableSteps = StepCount();
+}
+
+std::vector<int64_t> TVXHUndoStorage::StepSizes() const {
+  std::vector<int64_t> sizes;
+  const bool tracked = FStepRecords == FRecordCount;
+  const uint8_t* d = Data();
+  const int64_t total = Size();
+  int64_t off = 0, current = 0;
+  size_t step = 0;
+  int left = tracked && !FSteps.empty() ? FSteps.front().Records : 1;
+  for (int r = 0; r < FRecordCount; ++r) {
+    if (total - off < 4) return {};
+    const int32_t size = get32(d + off);
+    if (size <= kUndoHeaderSize || size > total - off) return {};
+    off += size;
+    current += size;
+    if (--left == 0) {
+      sizes.push_back(current);
+      current = 0;
+      ++step;
+      left = tracked && step < FSteps.size() ? FSteps[step].Records : 1;
+    }
+  }
+  if (off != total || current != 0) return {};
+  return sizes;
+}
+
+void TVXHUndoStorage::RemoveFirstStep() {
+  SyncSteps();
+  if (FSteps.empty()) return;
+  const int records = FSteps.front().Records;
+  FSteps.pop_front();
+  FStepRecords -= records;
+  if (FTrimmableSteps > 0) --FTrimmableSteps;
+  for (int i = 0; i < records && FRecordCount > 0; ++i) DropFirstRecordBytes();
 }
 
 void TVXHUndoStorage::Compact() {
@@ -112,7 +183,8 @@ void TVXHUndoStorage::AddUndo(TVXHUndoKind Kind, int Position, int Count, int Re
   TCustomVXHexEditor& ed = FEditor;
   ResetRedo();
   FUndoDescription = Description.isEmpty() ? UndoDescriptionOf(Kind) : Description;
-  while (ed.MaxUndo() > 0 && FRecordCount > 0 && Size() > ed.MaxUndo()) RemoveFirstRecord();
+  SyncSteps();
+  while (ed.MaxUndo() > 0 && FRecordCount > 0 && Size() > ed.MaxUndo() && FTrimmableSteps != 0) RemoveFirstStep();
 
   const QByteArray description = Description.isEmpty() ? QByteArray() : StringToAnsiBytes(Description);
   QByteArray group;
@@ -206,6 +278,7 @@ void TVXHUndoStorage::AddUndo(TVXHUndoKind Kind, int Position, int Count, int Re
   TMemoryStream::Seek(0, soEnd);
   WriteBuffer(rec, total);
   ++FRecordCount;
+  AddStep(Kind == ukGroup, Count);
 
   // Bookmarks follow the bytes they mark; the change is still to come, so they must fit the
   // size it will leave. For a replacement the bytes after the old range move by the change
@@ -222,6 +295,24 @@ void TVXHUndoStorage::AddUndo(TVXHUndoKind Kind, int Position, int Count, int Re
 }
 
 void TVXHUndoStorage::RemoveFirstRecord() {
+  SyncSteps();
+  // A step of several records loses its first one: the rest fall apart into steps of their own.
+  while (!FSteps.empty() && FSteps.front().Records > 1) {
+    TStep step = std::move(FSteps.front());
+    FSteps.pop_front();
+    FSteps.push_front(TStep{});
+    for (auto m = step.Members.rbegin(); m != step.Members.rend(); ++m) FSteps.push_front(std::move(*m));
+    if (FTrimmableSteps > 0) FTrimmableSteps += static_cast<int>(step.Members.size());
+  }
+  if (!FSteps.empty()) {
+    FSteps.pop_front();
+    --FStepRecords;
+    if (FTrimmableSteps > 0) --FTrimmableSteps;
+  }
+  DropFirstRecordBytes();
+}
+
+bool TVXHUndoStorage::DropFirstRecordBytes() {
   const int64_t size = Size();
   const int32_t first = size > 3 ? get32(Data()) : 0;
   if (size > 3 && first > kUndoHeaderSize && first <= size) {
@@ -233,11 +324,13 @@ void TVXHUndoStorage::RemoveFirstRecord() {
     } else {
       Compact();
     }
-  } else {
-    FTrimmed += FRecordCount;
-    SetSize(0);
-    FRecordCount = 0;
+    return true;
   }
+  FTrimmed += FRecordCount;
+  SetSize(0);
+  FRecordCount = 0;
+  SyncSteps();
+  return false;
 }
 
 int TVXHUndoStorage::ReadLastHeader(TVXHUndoHeader& H, uint8_t& FirstData, QString& Description) const {
@@ -285,8 +378,17 @@ void TVXHUndoStorage::RemoveLastRecord() {
   }
   FLastUndone = QByteArray(reinterpret_cast<const char*>(Data() + Size() - recSize), recSize);
   FLastUndoneDescription = FUndoDescription;
+  SyncSteps();
   TMemoryStream::SetSize(TMemoryStream::Size() - recSize);
   --FRecordCount;
+  // The newest step loses its last record; a group's steps stand alone again.
+  if (!FSteps.empty()) {
+    TStep step = std::move(FSteps.back());
+    FSteps.pop_back();
+    --FStepRecords;
+    for (TStep& m : step.Members) FSteps.push_back(std::move(m));
+    if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
+  }
   if (Size() < kMinRecord) Reset(false);
   else FUndoDescription = DescriptionOfLast();
 }
@@ -519,9 +621,11 @@ void TVXHUndoStorage::Redo() {
   ed.SetChanged(H.Position, H.Flags & ufFirstChanged);
   if (r->Kind == ukChangeBytes && H.Count == 2) ed.SetChanged(H.Position + 1, H.Flags & ufSecondChanged);
   if (!FLastUndone.isEmpty()) {
+    SyncSteps();
     TMemoryStream::Seek(0, soEnd);
     WriteBuffer(FLastUndone.constData(), FLastUndone.size());
     ++FRecordCount;
+    AddStep(false, 0);
     FLastUndone.clear();
     FUndoDescription = FLastUndoneDescription;
   }

@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "hexeditor/VXHUndoKind.h"
 #include "platform/Classes.h"
@@ -81,6 +83,19 @@ public:
   void SetLastSelection(int Position, int Count);
   void RemoveFirstRecord();
   void RemoveLastRecord();
+  // ---- steps: what one Undo reverts. A group record and the steps it joins are one step, and
+  // the limit drops whole steps only, so no group outlives a part of what it joins.
+  int StepCount() const { return static_cast<int>(FSteps.size()); }
+  // Size in bytes of each step, oldest first; empty when the records do not frame the stream.
+  std::vector<int64_t> StepSizes() const;
+  void RemoveFirstStep();
+  // A change recorded as several steps (a move: its deletion and its insertion) is kept whole:
+  // from HoldNewSteps to ReleaseSteps the limit drops only steps recorded before the hold.
+  void HoldNewSteps();
+  void ReleaseSteps() { FTrimmableSteps = -1; }
+  bool HoldsSteps() const { return FTrimmableSteps >= 0; }
+  // Steps recorded since HoldNewSteps (0 when nothing is held).
+  int StepsSinceHold() const { return FTrimmableSteps < 0 ? 0 : StepCount() - FTrimmableSteps; }
   // ---- find
   // Appends Count complete records (Size bytes, each framed as AddUndo frames it) that a
   // bulk edit built itself; the caller has trimmed the history as AddUndo would have, and
@@ -91,6 +106,13 @@ public:
 
 private:
   struct TRedoStep;
+  struct TStep {
+    int Records = 1;
+    std::vector<TStep> Members;  // a group's joined steps, oldest first; its own record is the last
+  };
+  void AddStep(bool Group, int GroupCount);
+  bool DropFirstRecordBytes();
+  void SyncSteps();
   void CreateRedo(const TVXHUndoHeader& H, int Kind);
   void RestoreCaretState(const TVXHUndoHeader& H);
   void RestoreUndoState(const TVXHUndoHeader& H, const uint8_t* Record);
@@ -106,4 +128,7 @@ private:
   std::unique_ptr<TRedoStep> FRedo;
   QByteArray FLastUndone;
   QString FLastUndoneDescription;
+  std::deque<TStep> FSteps;
+  int FStepRecords = 0;      // records the steps account for
+  int FTrimmableSteps = -1;  // while a hold lasts: the oldest steps the limit may still drop
 };

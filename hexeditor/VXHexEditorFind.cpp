@@ -159,37 +159,30 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
   if (newSize > INT32_MAX || newSize < 0) return 0;
   auto positionAt = [&](size_t k) { return static_cast<int>(matches[k] + int64_t(k) * delta); };
 
-  // Which records survive the history limit: AddUndo drops the oldest records while the
-  // history is over the limit, then appends.
+  // Which records survive the history limit: AddUndo drops the oldest steps while the
+  // history is over the limit, then appends; each of these records is a step of its own.
   const int maxUndo = FMaxUndo;
-  std::vector<int32_t> oldSizes;
+  if (undo.HoldsSteps()) return 0;
+  std::vector<int64_t> oldSizes;
   if (maxUndo > 0) {
-    const uint8_t* d = undo.Data();
-    const int64_t total = undo.Size();
-    for (int64_t off = 0; off < total;) {
-      if (total - off < 4) return 0;
-      const int32_t s = get32(d + off);
-      if (s <= kUndoHeaderSize || s > total - off) return 0;
-      oldSizes.push_back(s);
-      off += s;
-    }
-    if (int64_t(oldSizes.size()) != undo.RecordCount()) return 0;
+    oldSizes = undo.StepSizes();
+    if (int64_t(oldSizes.size()) != undo.StepCount()) return 0;
   }
   size_t oldDropped = 0, newDropped = 0;
   {
     int64_t live = undo.Size();
-    int64_t records = undo.RecordCount();
+    int64_t steps = undo.StepCount();
     for (size_t k = 0; k < bulk; ++k) {
-      while (maxUndo > 0 && records > 0 && live > maxUndo) {
+      while (maxUndo > 0 && steps > 0 && live > maxUndo) {
         if (oldDropped < oldSizes.size()) live -= oldSizes[oldDropped++];
         else {
           live -= recSize;
           ++newDropped;
         }
-        --records;
+        --steps;
       }
       live += recSize;
-      ++records;
+      ++steps;
     }
   }
 
@@ -222,7 +215,7 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
 
   // Commit: the history first (the only step that may still run out of memory), then the
   // bookmarks and the bytes.
-  for (size_t i = 0; i < oldDropped; ++i) undo.RemoveFirstRecord();
+  for (size_t i = 0; i < oldDropped; ++i) undo.RemoveFirstStep();
   undo.AppendRecords(records.data(), static_cast<int64_t>(records.size()), static_cast<int>(kept),
                      static_cast<int64_t>(newDropped));
 
@@ -268,9 +261,11 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
 void TVXHUndoStorage::AppendRecords(const void* Records, int64_t Size, int Count, int64_t Skipped) {
   if (Size > 0 && Count > 0) {
     TMemoryStream::Reserve(TMemoryStream::Size() + Size);
+    SyncSteps();
     TMemoryStream::Seek(0, soEnd);
     WriteBuffer(Records, Size);
     FRecordCount += Count;
+    for (int i = 0; i < Count; ++i) AddStep(false, 0);
   }
   FTrimmed += Skipped;
 }

@@ -515,6 +515,28 @@ TEST(UndoStorage, AGroupRevertsItsRecordsInOneStep) {
   EXPECT_EQ(ed.UndoDescription(), QStringLiteral("Ändere Byte(s)"));
 }
 
+// The limit drops a group together with the records it joins: what is left never reverts
+// half of it. Records: a change 34 bytes, the group with its description 46.
+TEST(UndoStorage, TheLimitDropsAGroupWholeOrNotAtAll) {
+  TCustomVXHexEditor ed;
+  LoadBytes(ed, Counting(8));
+  ed.SetMaxUndo(150);
+  ed.ChangeByte(0, 0, 0xA0, QString());
+  ed.ChangeByte(1, 1, 0xA1, QString());
+  ed.GroupUndo(2, QStringLiteral("Wert"));
+  const TVXHUndoStorage& undo = ed.UndoStorage();
+  ASSERT_EQ(undo.Size(), 114);
+  EXPECT_EQ(undo.StepCount(), 1);
+  const int want[] = {4, 5, 3, 4, 5};  // the third change no longer fits beside the group
+  for (int i = 0; i < 5; ++i) {
+    ed.ChangeByte(5, ed.GetByte(5), static_cast<uint8_t>(0xB0 + i), QString());
+    EXPECT_EQ(undo.RecordCount(), want[i]) << i;
+  }
+  EXPECT_EQ(undo.StepSizes(), (std::vector<int64_t>{34, 34, 34, 34, 34}));
+  while (ed.CanUndo()) ed.Undo();
+  EXPECT_EQ(Hex(Doc(ed)), "A0 A1 02 03 04 05 06 07");  // the group went as a whole
+}
+
 TEST(UndoStorage, DescriptionsAndRemovalRestoreTheCaret) {
   TCustomVXHexEditor ed;
   LoadBytes(ed, Counting(40));

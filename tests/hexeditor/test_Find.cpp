@@ -257,6 +257,8 @@ void Prepare(Probe& ed, std::mt19937 rng, const QByteArray& data) {
     const int p = int(rng() % size);
     ed.ChangeByte(p, ed.GetByte(p), static_cast<uint8_t>(ed.GetByte(p) ^ 1), QString());
   }
+  // A group in the history is dropped by the limit as a whole, by either path.
+  if (rng() % 3 == 0) ed.GroupUndo(1 + int(rng() % 3), QString());
   for (int i = 0; i < 10; ++i)
     if (rng() % 2) ed.ToggleBookmark(i, int(rng() % (size + 4)), rng() % 2);
   if (size > 0) {
@@ -301,6 +303,29 @@ TEST(ReplaceAll, BulkPathLeavesWhatReplacingOneByOneLeaves) {
     ASSERT_TRUE(Take(fast) == Take(slow));
   }
   EXPECT_GT(bulkRuns, 100);  // the bulk path really ran
+}
+
+// A group at the front of a small history leaves it whole, on the bulk path as one by one.
+TEST(ReplaceAll, BulkPathDropsAGroupAsAWhole) {
+  Probe fast, slow;
+  for (Probe* ed : {&fast, &slow}) {
+    LoadBytes(*ed, QByteArray("cdaaa"));
+    ed->SetMaxUndo(130);
+    ed->ChangeByte(0, 'c', 'x', QString());
+    ed->ChangeByte(1, 'd', 'y', QString());
+    ed->GroupUndo(2, QString());
+  }
+  // Records of 34 bytes (the group's three) and 46 (each replacement): the second
+  // replacement no longer fits beside the group.
+  EXPECT_EQ(fast.ReplaceAll("a", 1, "b", 1, false), 3);
+  EXPECT_EQ(slow.ReplaceAll("a", 1, "b", 1, false, 0, false), 3);
+  ASSERT_TRUE(Take(fast) == Take(slow)) << fast.UndoStorage().RecordCount() << " vs " << slow.UndoStorage().RecordCount();
+  EXPECT_EQ(fast.UndoStorage().StepCount(), fast.UndoStorage().RecordCount());  // the group is gone
+  while (slow.CanUndo()) {
+    slow.Undo();
+    fast.Undo();
+    ASSERT_TRUE(Take(fast) == Take(slow));
+  }
 }
 
 TEST(ReplaceAll, GrowingReplacementIsNotSearchedAgain) {
