@@ -34,6 +34,10 @@ public:
   bool SwapNibbles() const { return FSwapNibbles; }
   bool EffectReported() const { return FEffectReported; }
   uint32_t ReportedEffect() const { return FReportedEffect; }
+  // A control of this program that took the bytes of a drop says how many of them it took
+  // (the first ones); -1 while none has said, as for any other target.
+  int TakenCount() const { return FTakenCount; }
+  void ReportTaken(int Count) { FTakenCount = Count; }
 
   // The blocks as a reader receives them.
   QByteArray PrivateBlock() const;
@@ -49,6 +53,7 @@ private:
   bool FSwapNibbles;
   bool FEffectReported = false;
   uint32_t FReportedEffect = DROPEFFECT_NONE;
+  int FTakenCount = -1;
 };
 
 // Enumerates the four formats of TVXHDataObject.

@@ -166,8 +166,19 @@ HRESULT TVXHexEditorEx::InsertFromDataObject(IDataObject* DataObject, TVXHDataTa
   } else {
     if (count > qsizetype(INT_MAX) - DataSize()) throw EVXHexEditor(VXHExStrings::InsertTooLarge);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    if (Target == dtPaste) PasteBuffer(data, static_cast<int>(count), VXHExStrings::UndoPaste);
-    else if (!PlaceDroppedBytes(data, static_cast<int>(count), Effect)) result = E_FAIL;
+    if (Target == dtPaste) {
+      PasteBuffer(data, static_cast<int>(count), VXHExStrings::UndoPaste);
+    } else {
+      const int taken = PlaceDroppedBytes(data, static_cast<int>(count), Effect);
+      if (taken < 0) {
+        result = E_FAIL;
+      } else {
+        // A move out of one of our controls deletes there only what arrived here; a move
+        // that brought nothing in is no move for any source.
+        if (auto* own = dynamic_cast<TVXHDataObject*>(DataObject)) own->ReportTaken(taken);
+        if (taken == 0 && Effect == DROPEFFECT_MOVE) Effect = DROPEFFECT_NONE;
+      }
+    }
   }
   if (result != S_OK) Effect = DROPEFFECT_NONE;
   return result;

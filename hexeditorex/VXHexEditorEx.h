@@ -131,8 +131,11 @@ private:
   // A data object over the selection, as a copy and a drag make it.
   std::shared_ptr<TVXHDataObject> MakeDataObject();
   HRESULT ReadFileList(IDataObject* DataObject, uint32_t Effect, QByteArray& Bytes);
-  // Puts dropped bytes where the drop marker shows; false when there is no marker.
-  bool PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);
+  // Puts dropped bytes where the drop marker shows; returns how many of them went in, -1
+  // when there is no marker.
+  int PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);
+  // After a move out of this control: deletes the first Count selected bytes.
+  void DeleteMovedBytes(int Count);
   // Runs a drag of the selection and evaluates where it went.
   void StartDrag();
 

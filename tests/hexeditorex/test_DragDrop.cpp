@@ -433,3 +433,123 @@ TEST_F(DragDrop, SourceAndEffectRules) {
   EXPECT_EQ(RevokeDragDrop(&w), S_OK);
   EXPECT_EQ(RevokeDragDrop(&w), DRAGDROP_E_NOTREGISTERED);
 }
+
+// A move whose records do not fit the undo limit: one undo still brings back every byte, in
+// its old order, however much of the history the limit had to drop for it.
+TEST_F(DragDrop, MoveLargerThanTheUndoLimitIsUndoneWhole) {
+  const struct {
+    const char* Name;
+    int MaxUndo, Size, Low, High, At;
+  } cases[] = {
+      {"1.5 MiB of 2 MiB onto itself, default limit", 1048576, 2 << 20, 0, 3 * (1 << 19) - 1, 0},
+      {"100 of 160 bytes onto itself, limit 64", 64, 160, 10, 109, 10},
+      {"100 of 160 bytes to the end, limit 64", 64, 160, 10, 109, 160},
+      {"100 of 160 bytes to the front, limit 64", 64, 160, 50, 149, 0},
+  };
+  for (const auto& c : cases) {
+    QByteArray original(c.Size, Qt::Uninitialized);
+    for (int i = 0; i < c.Size; ++i) original[i] = static_cast<char>(i * 7 + i / 251);
+    LoadBytes(ed, original);
+    ed.SetMaxUndo(c.MaxUndo);
+    const uint8_t b = 0x55;
+    ed.ChangeByte(c.Size - 1, ed.GetByte(c.Size - 1), b, QString());  // an older step the move may push out
+    const QByteArray start = Bytes(ed);
+    ed.SelectRange(c.Low, c.High);
+    drag.At = c.At;
+    DragSelection(ed, c.Low, c.At);
+    ASSERT_EQ(ed.DataSize(), c.Size) << c.Name;
+    EXPECT_EQ(ed.UndoDescription(), QStringLiteral("Daten bewegt")) << c.Name;
+    ed.Undo();
+    EXPECT_EQ(ed.DataSize(), c.Size) << c.Name;
+    EXPECT_TRUE(Bytes(ed) == start) << c.Name;
+  }
+  ed.SetMaxUndo(1048576);
+}
+
+// Later changes push a move out of a small history: what is left of it never reverts half of it.
+TEST_F(DragDrop, TrimmingNeverKeepsHalfAMove) {
+  for (int changes = 0; changes < 12; ++changes) {
+    LoadBytes(ed, "0123456789ABCDEFGHIJ");
+    ed.SetMaxUndo(200);
+    ed.SelectRange(2, 5);
+    drag.At = 15;
+    DragSelection(ed, 2, 15);
+    ASSERT_EQ(Bytes(ed), QByteArray("016789ABCDE2345FGHIJ"));
+    const QByteArray moved = Bytes(ed);
+    for (int i = 0; i < changes; ++i) ed.ChangeByte(19, ed.GetByte(19), static_cast<uint8_t>('a' + i), QString());
+    while (ed.CanUndo()) {
+      ed.Undo();
+      ASSERT_EQ(ed.DataSize(), 20) << changes << " changes after the move";
+    }
+    // Either the whole move was undone or none of it.
+    const QByteArray left = Bytes(ed);
+    EXPECT_TRUE(left == "0123456789ABCDEFGHIJ" || left.left(19) == moved.left(19)) << changes << ": " << left.constData();
+  }
+  ed.SetMaxUndo(1048576);
+}
+
+// A read-only view lends its bytes to a drag but never gives them away.
+TEST_F(DragDrop, ReadOnlyViewIsCopiedFromNeverMovedFrom) {
+  Probe other;
+  Show(other, "abc");
+  ed.SetReadOnlyView(true);
+  ed.SelectRange(0, 2);
+  drag.Target = &other;
+  drag.At = 1;
+  drag.Modifiers = Qt::ShiftModifier;
+  DragSelection(ed, 0, 1);
+  EXPECT_EQ(drag.OkEffects, uint32_t(DROPEFFECT_COPY));
+  EXPECT_EQ(Bytes(other), QByteArray("a012bc"));
+  EXPECT_EQ(Bytes(ed), QByteArray("0123456789"));
+  EXPECT_FALSE(ed.Modified());
+
+  drag.ReportEffect = DROPEFFECT_MOVE;  // even when the target claims a move
+  ed.SelectRange(0, 2);
+  DragSelection(ed, 0, 1);
+  EXPECT_EQ(Bytes(ed), QByteArray("0123456789"));
+  EXPECT_FALSE(ed.CanUndo());
+}
+
+// A move takes from the source exactly what arrived at the target.
+TEST_F(DragDrop, MoveDeletesOnlyWhatTheTargetTook) {
+  // Within the control: two-byte units, the last unit of the selection cut short by the end.
+  LoadBytes(ed, "012345678");
+  ed.SetBytesPerUnit(2);
+  ed.SelectRange(6, 8);
+  ASSERT_EQ(ed.SelectionCount(), 3);
+  drag.At = 0;
+  DragSelection(ed, 6, 0);
+  EXPECT_EQ(Bytes(ed), QByteArray("670123458"));
+  ed.Undo();
+  EXPECT_EQ(Bytes(ed), QByteArray("012345678"));
+  ed.SetBytesPerUnit(1);
+
+  const struct {
+    const char* Name;
+    int TargetUnit;
+    bool TargetNoSizeChange;
+    int At;
+    QByteArray Target, Source;
+  } cases[] = {
+      {"size-locked target, dropped beyond its end", 1, true, 4, "abcd", "0123456789"},
+      {"size-locked target, overwritten up to its end", 1, true, 2, "ab01", "23456789"},
+      {"target with two-byte units", 2, false, 2, "ab01cd", "23456789"},
+      {"plain target", 1, false, 2, "ab012cd", "3456789"},
+  };
+  for (const auto& c : cases) {
+    Probe other;
+    Show(other, "abcd");
+    other.SetBytesPerUnit(c.TargetUnit);
+    other.SetNoSizeChange(c.TargetNoSizeChange);
+    LoadBytes(ed, "0123456789");
+    ed.SelectRange(0, 2);
+    drag.Target = &other;
+    drag.At = c.At;
+    drag.Modifiers = Qt::ShiftModifier;
+    DragSelection(ed, 0, c.At);
+    EXPECT_EQ(Bytes(other), c.Target) << c.Name;
+    EXPECT_EQ(Bytes(ed), c.Source) << c.Name;
+  }
+  drag.Target = &ed;
+  drag.Modifiers = Qt::NoModifier;
+}
