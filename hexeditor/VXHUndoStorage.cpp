@@ -94,7 +94,8 @@ void TVXHUndoStorage::SyncSteps() {
   if (FStepRecords == FRecordCount) return;
   // Records came or went past the step bookkeeping (a size set from outside): each one is a
   // step of its own from here on.
-  FSteps.assign(static_cast<size_t>(std::max(FRecordCount, 0)), TStep{});
+  FSteps.assign(static_cast<size_t>(std::max(FRecordCount, 0)), 1);
+  FGroups.clear();
   FStepRecords = std::max(FRecordCount, 0);
   if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
 }
@@ -102,17 +103,40 @@ void TVXHUndoStorage::SyncSteps() {
 // The newest record has just been appended: it is a step of its own, or a group's record that
 // joins the steps its undo reverts (as many as there are, up to GroupCount).
 void TVXHUndoStorage::AddStep(bool Group, int GroupCount) {
-  TStep step;
-  if (Group) {
-    const int joined = std::clamp(GroupCount, 0, StepCount());
+  int32_t records = 1;
+  const int joined = Group ? std::clamp(GroupCount, 0, StepCount()) : 0;
+  if (joined > 0) {
     const auto from = FSteps.end() - joined;
-    step.Members.assign(std::make_move_iterator(from), std::make_move_iterator(FSteps.end()));
+    std::vector<int32_t> members(from, FSteps.end());
     FSteps.erase(from, FSteps.end());
-    for (const TStep& m : step.Members) step.Records += m.Records;
+    for (int32_t m : members) records += m;
+    FGroups[FFirstSerial + FRecordCount - 1] = std::move(members);
     if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
   }
-  FSteps.push_back(std::move(step));
+  FSteps.push_back(records);
   ++FStepRecords;
+}
+
+// The first or last step, a group's, falls apart into the steps it joins and its own record.
+void TVXHUndoStorage::SplitGroupStep(bool Front) {
+  const int32_t records = Front ? FSteps.front() : FSteps.back();
+  const int64_t serial = Front ? FFirstSerial + records - 1 : FFirstSerial + FStepRecords - 1;
+  std::vector<int32_t> members;
+  if (const auto g = FGroups.find(serial); g != FGroups.end()) {
+    members = std::move(g->second);
+    FGroups.erase(g);
+  }
+  int32_t sum = 0;
+  for (int32_t m : members) sum += m;
+  if (sum != records - 1) members.assign(static_cast<size_t>(records - 1), 1);
+  if (Front) {
+    FSteps.front() = 1;
+    FSteps.insert(FSteps.begin(), members.begin(), members.end());
+    if (FTrimmableSteps > 0) FTrimmableSteps += static_cast<int>(members.size());
+  } else {
+    FSteps.back() = 1;
+    FSteps.insert(FSteps.end() - 1, members.begin(), members.end());
+  }
 }
 
 void TVXHUndoStorage::HoldNewSteps() {
@@ -127,7 +151,7 @@ std::vector<int64_t> TVXHUndoStorage::StepSizes() const {
   const int64_t total = Size();
   int64_t off = 0, current = 0;
   size_t step = 0;
-  int left = tracked && !FSteps.empty() ? FSteps.front().Records : 1;
+  int left = tracked && !FSteps.empty() ? FSteps.front() : 1;
   for (int r = 0; r < FRecordCount; ++r) {
     if (total - off < 4) return {};
     const int32_t size = get32(d + off);
@@ -138,7 +162,7 @@ std::vector<int64_t> TVXHUndoStorage::StepSizes() const {
       sizes.push_back(current);
       current = 0;
       ++step;
-      left = tracked && step < FSteps.size() ? FSteps[step].Records : 1;
+      left = tracked && step < FSteps.size() ? FSteps[step] : 1;
     }
   }
   if (off != total || current != 0) return {};
@@ -148,9 +172,10 @@ std::vector<int64_t> TVXHUndoStorage::StepSizes() const {
 void TVXHUndoStorage::RemoveFirstStep() {
   SyncSteps();
   if (FSteps.empty()) return;
-  const int records = FSteps.front().Records;
+  const int records = FSteps.front();
   FSteps.pop_front();
   FStepRecords -= records;
+  FGroups.erase(FGroups.begin(), FGroups.lower_bound(FFirstSerial + records));
   if (FTrimmableSteps > 0) --FTrimmableSteps;
   for (int i = 0; i < records && FRecordCount > 0; ++i) DropFirstRecordBytes();
 }
@@ -297,13 +322,7 @@ void TVXHUndoStorage::AddUndo(TVXHUndoKind Kind, int Position, int Count, int Re
 void TVXHUndoStorage::RemoveFirstRecord() {
   SyncSteps();
   // A step of several records loses its first one: the rest fall apart into steps of their own.
-  while (!FSteps.empty() && FSteps.front().Records > 1) {
-    TStep step = std::move(FSteps.front());
-    FSteps.pop_front();
-    FSteps.push_front(TStep{});
-    for (auto m = step.Members.rbegin(); m != step.Members.rend(); ++m) FSteps.push_front(std::move(*m));
-    if (FTrimmableSteps > 0) FTrimmableSteps += static_cast<int>(step.Members.size());
-  }
+  while (!FSteps.empty() && FSteps.front() > 1) SplitGroupStep(true);
   if (!FSteps.empty()) {
     FSteps.pop_front();
     --FStepRecords;
@@ -319,6 +338,7 @@ bool TVXHUndoStorage::DropFirstRecordBytes() {
     FStart += first;
     --FRecordCount;
     ++FTrimmed;
+    ++FFirstSerial;
     if (Size() == 0) {
       SetSize(0);
     } else {
@@ -383,10 +403,9 @@ void TVXHUndoStorage::RemoveLastRecord() {
   --FRecordCount;
   // The newest step loses its last record; a group's steps stand alone again.
   if (!FSteps.empty()) {
-    TStep step = std::move(FSteps.back());
+    if (FSteps.back() > 1) SplitGroupStep(false);
     FSteps.pop_back();
     --FStepRecords;
-    for (TStep& m : step.Members) FSteps.push_back(std::move(m));
     if (FTrimmableSteps > StepCount()) FTrimmableSteps = StepCount();
   }
   if (Size() < kMinRecord) Reset(false);

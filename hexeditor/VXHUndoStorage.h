@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -106,11 +107,8 @@ public:
 
 private:
   struct TRedoStep;
-  struct TStep {
-    int Records = 1;
-    std::vector<TStep> Members;  // a group's joined steps, oldest first; its own record is the last
-  };
   void AddStep(bool Group, int GroupCount);
+  void SplitGroupStep(bool Front);
   bool DropFirstRecordBytes();
   void SyncSteps();
   void CreateRedo(const TVXHUndoHeader& H, int Kind);
@@ -128,7 +126,12 @@ private:
   std::unique_ptr<TRedoStep> FRedo;
   QByteArray FLastUndone;
   QString FLastUndoneDescription;
-  std::deque<TStep> FSteps;
+  // Records per step, oldest first (4 bytes a step: most steps are one record). A group's
+  // step ends with its own record; the steps it joins are kept under that record's serial
+  // number, so an undo of the group or a trim into it can take the step apart again.
+  std::deque<int32_t> FSteps;
+  std::map<int64_t, std::vector<int32_t>> FGroups;
+  int64_t FFirstSerial = 0;  // serial number of the oldest record
   int FStepRecords = 0;      // records the steps account for
   int FTrimmableSteps = -1;  // while a hold lasts: the oldest steps the limit may still drop
 };
