@@ -12,7 +12,7 @@ ROOT=$(pwd)
 
 PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-documentation-tools libqt6sql6-sqlite
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation desktop-file-utils appstream poppler-utils zlib1g-dev
-          libpcre2-dev pkgconf)
+          libpcre2-dev pkgconf libyaml-cpp-dev)
 # The package's dependencies are computed by dpkg-shlibdeps, which needs file(1) too.
 PACKAGE_TOOLS=(dpkg-dev file)
 # libFuzzer and the sanitizers' runtimes come with clang.
