@@ -199,33 +199,39 @@ QRect ParseGeometry(const QString& text) {
 }
 }  // namespace
 
-void ReadInspectorSettings(const QString& path) {
+TInspectorOptions ReadDockSettings(const QString& path, const QString& section) {
   const TIniFile ini(path);
   const TInspectorOptions defaults;
-  InspectorOptions.Visible = ini.ReadBool(kInspectorSection, kInspectorVisible, defaults.Visible);
-  InspectorOptions.BigEndian = ini.ReadBool(kInspectorSection, kInspectorBigEndian, defaults.BigEndian);
-  const QString side = ini.ReadString(kInspectorSection, kInspectorSide, QString());
-  InspectorOptions.LeftSide = side.compare(kLeft, Qt::CaseInsensitive) == 0;
-  InspectorOptions.Floating = ini.ReadBool(kInspectorSection, kInspectorFloating, defaults.Floating);
-  const int width = ini.ReadInteger(kInspectorSection, kInspectorWidth, defaults.Width);
-  InspectorOptions.Width = width >= kMinDockWidth && width <= kMaxDockWidth ? width : defaults.Width;
-  InspectorOptions.FloatingGeometry = ParseGeometry(ini.ReadString(kInspectorSection, kInspectorPosition, QString()));
+  TInspectorOptions o;
+  o.Visible = ini.ReadBool(section, kInspectorVisible, defaults.Visible);
+  o.BigEndian = section == kInspectorSection && ini.ReadBool(section, kInspectorBigEndian, defaults.BigEndian);
+  const QString side = ini.ReadString(section, kInspectorSide, QString());
+  o.LeftSide = side.compare(kLeft, Qt::CaseInsensitive) == 0;
+  o.Floating = ini.ReadBool(section, kInspectorFloating, defaults.Floating);
+  const int width = ini.ReadInteger(section, kInspectorWidth, defaults.Width);
+  o.Width = width >= kMinDockWidth && width <= kMaxDockWidth ? width : defaults.Width;
+  o.FloatingGeometry = ParseGeometry(ini.ReadString(section, kInspectorPosition, QString()));
+  return o;
 }
+
+void WriteDockSettings(TIniFile& ini, const QString& section, const TInspectorOptions& o) {
+  ini.WriteBool(section, kInspectorVisible, o.Visible);
+  if (section == kInspectorSection) ini.WriteBool(section, kInspectorBigEndian, o.BigEndian);
+  ini.WriteString(section, kInspectorSide, o.LeftSide ? kLeft : kRight);
+  ini.WriteBool(section, kInspectorFloating, o.Floating);
+  ini.WriteInteger(section, kInspectorWidth, o.Width);
+  const QRect& g = o.FloatingGeometry;
+  ini.WriteString(section, kInspectorPosition,
+                  g.isEmpty() ? QString() : QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+}
+
+void ReadInspectorSettings(const QString& path) { InspectorOptions = ReadDockSettings(path, kInspectorSection); }
 
 void WriteInspectorSettings(const QString& path) {
   WriteAtOnce(path, [](TIniFile& ini) { WriteInspectorSettings(ini); });
 }
 
-void WriteInspectorSettings(TIniFile& ini) {
-  ini.WriteBool(kInspectorSection, kInspectorVisible, InspectorOptions.Visible);
-  ini.WriteBool(kInspectorSection, kInspectorBigEndian, InspectorOptions.BigEndian);
-  ini.WriteString(kInspectorSection, kInspectorSide, InspectorOptions.LeftSide ? kLeft : kRight);
-  ini.WriteBool(kInspectorSection, kInspectorFloating, InspectorOptions.Floating);
-  ini.WriteInteger(kInspectorSection, kInspectorWidth, InspectorOptions.Width);
-  const QRect& g = InspectorOptions.FloatingGeometry;
-  ini.WriteString(kInspectorSection, kInspectorPosition,
-                  g.isEmpty() ? QString() : QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-}
+void WriteInspectorSettings(TIniFile& ini) { WriteDockSettings(ini, kInspectorSection, InspectorOptions); }
 
 QString SettingsFilePath(const QString& executablePath) {
   const QString beside = ChangeFileExt(executablePath, QStringLiteral(".ini"));

@@ -84,6 +84,10 @@ void ReadInspectorSettings(const QString& path);
 void WriteInspectorSettings(const QString& path);
 void WriteInspectorSettings(TIniFile& ini);
 
+// The same keys for another dock in its own section ("BigEndian" belongs to the inspector).
+TInspectorOptions ReadDockSettings(const QString& path, const QString& section);
+void WriteDockSettings(TIniFile& ini, const QString& section, const TInspectorOptions& options);
+
 // Where the settings file lives: the executable's path with its extension replaced by ".ini"
 // (".ini" appended when it has none) when that folder is writable or the file exists and is
 // writable and the program is not an installed one (ProgramInstalled); otherwise the same file

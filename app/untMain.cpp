@@ -222,6 +222,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   CreateCharsetCommands();
   ConnectChecksumCommands();
   ConnectFindCommands();
+  CreateStructureCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -445,12 +446,14 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   DavAruOptions.UseShellExtension = ShellExtensionRegistered;
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
   LoadInspectorState();
+  LoadStructureState();
   if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) {
     QPointer<TfrmMain> self(this);
     app->OnIdle = [self] {
       if (!self) return;
       self->ApplicationIdle();
       self->UpdateCharsetCommands();
+      self->UpdateStructureCommands();
     };
   }
   FMDIClient->setBackground(ColorToQColor(kClientColor));
@@ -540,7 +543,10 @@ void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
   // so that a kill or another copy ending at the same time cannot leave a mixture.
   Guarded([this] {
     WriteSettingsAndRecentLists(IniFileName, miFileLastFiles, miFileLastFolders,
-                                [this](TIniFile& ini) { SaveInspectorState(ini); });
+                                [this](TIniFile& ini) {
+                                  SaveInspectorState(ini);
+                                  SaveStructureState(ini);
+                                });
   });
   Action = caFree;
 }

@@ -23,6 +23,9 @@ class QToolBar;
 class TfrmDavAru;
 class TfrmInspector;
 class TIniFile;
+class TfrmStructure;
+class QDockWidget;
+struct TInspectorOptions;
 class TVXHexEditorEx;
 class TZQHtmlHelp;
 
@@ -235,6 +238,19 @@ public:
   bool UsesPatternReplace() const;
   void PatternSearch(bool Backward);
   void PatternReplace();
+  // Side, floating place, width and visibility of a dock, as the settings file keeps them.
+  void LoadDockState(QDockWidget* Dock, const TInspectorOptions& Options);
+  void SaveDockState(QDockWidget* Dock, TInspectorOptions& Options);
+
+  // ---- structure dock
+  TfrmStructure* frmStructure;
+  QAction* miWindowStructure;
+  QAction* miEditStructure;  // "Struktur anwenden ..."
+  void miEditStructureClick();
+  void LoadStructureState();
+  void SaveStructureState(TIniFile& Ini);
+  // Enabling of "Struktur anwenden ..." and the dock's editor; cheap, run on every idle pass.
+  void UpdateStructureCommands();
 
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
@@ -271,6 +287,7 @@ private:
   void CreateCharsetCommands();
   void ConnectChecksumCommands();
   void ConnectFindCommands();
+  void CreateStructureCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

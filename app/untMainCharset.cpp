@@ -116,34 +116,41 @@ void TfrmMain::UpdateCharsetCommands() {
   frmInspector->UpdateReadOnly();
 }
 
-void TfrmMain::LoadInspectorState() {
-  ReadInspectorSettings(IniFileName);
-  frmInspector->cbBigEndian->setChecked(InspectorOptions.BigEndian);
-  const TInspectorOptions& o = InspectorOptions;
-  if (o.LeftSide) addDockWidget(Qt::LeftDockWidgetArea, frmInspector);
+void TfrmMain::LoadDockState(QDockWidget* Dock, const TInspectorOptions& o) {
+  if (o.LeftSide) addDockWidget(Qt::LeftDockWidgetArea, Dock);
   if (o.Floating) {
-    frmInspector->setFloating(true);
+    Dock->setFloating(true);
     // A place that no screen shows any more (another monitor set-up) is left to the window system.
     const QRect& g = o.FloatingGeometry;
     const QScreen* screen = g.isEmpty() ? nullptr : QGuiApplication::screenAt(g.center());
-    if (screen) frmInspector->setGeometry(g);
+    if (screen) Dock->setGeometry(g);
   } else if (o.Width > 0) {
-    resizeDocks({frmInspector}, {o.Width}, Qt::Horizontal);
+    resizeDocks({Dock}, {o.Width}, Qt::Horizontal);
   }
-  frmInspector->setVisible(o.Visible);
+  Dock->setVisible(o.Visible);
+}
+
+void TfrmMain::SaveDockState(QDockWidget* Dock, TInspectorOptions& o) {
+  o.Visible = !Dock->isHidden();
+  o.LeftSide = dockWidgetArea(Dock) == Qt::LeftDockWidgetArea;
+  o.Floating = Dock->isFloating();
+  // Sizes are only known for a dock that has been shown; otherwise the stored ones stay.
+  if (!Dock->isHidden()) {
+    if (Dock->isFloating())
+      o.FloatingGeometry = Dock->geometry();
+    else
+      o.Width = Dock->width();
+  }
+}
+
+void TfrmMain::LoadInspectorState() {
+  ReadInspectorSettings(IniFileName);
+  frmInspector->cbBigEndian->setChecked(InspectorOptions.BigEndian);
+  LoadDockState(frmInspector, InspectorOptions);
 }
 
 void TfrmMain::SaveInspectorState(TIniFile& Ini) {
-  InspectorOptions.Visible = !frmInspector->isHidden();
   InspectorOptions.BigEndian = frmInspector->cbBigEndian->isChecked();
-  InspectorOptions.LeftSide = dockWidgetArea(frmInspector) == Qt::LeftDockWidgetArea;
-  InspectorOptions.Floating = frmInspector->isFloating();
-  // Sizes are only known for a dock that has been shown; otherwise the stored ones stay.
-  if (!frmInspector->isHidden()) {
-    if (frmInspector->isFloating())
-      InspectorOptions.FloatingGeometry = frmInspector->geometry();
-    else
-      InspectorOptions.Width = frmInspector->width();
-  }
+  SaveDockState(frmInspector, InspectorOptions);
   WriteInspectorSettings(Ini);
 }

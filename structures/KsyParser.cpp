@@ -577,3 +577,8 @@ QString KsyTypeText(const TKsyItem& Item, const TKsyAttr& Attr, bool Array) {
   if (t.isEmpty()) t = QStringLiteral("bytes");
   return Array ? t + QStringLiteral("[]") : t;
 }
+
+TKsyValue KsyEvaluate(TKsyObject* Object, const std::string& Expression) {
+  TScope sc(Object, -1, nullptr);
+  return TKsyExpr(Expression).Evaluate(sc);
+}

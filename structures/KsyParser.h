@@ -191,3 +191,6 @@ private:
 
 // "u4le", "chunk", "u1[]", as the type column shows it.
 QString KsyTypeText(const TKsyItem& Item, const TKsyAttr& Attr, bool Array);
+
+// Evaluates an expression as if it were written in Object's type (tests, the dock's messages).
+TKsyValue KsyEvaluate(TKsyObject* Object, const std::string& Expression);

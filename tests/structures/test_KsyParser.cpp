@@ -211,7 +211,9 @@ types:
   EXPECT_EQ(d.Int("trailer.size"), 0);
   EXPECT_TRUE(d.Parser->Root()->Error().isEmpty());
   // A list that never meets its condition stops at the end of the data with a reason.
-  TDoc open(yaml, Bytes({5, 1, 'x', 6, 0}));
+  std::string never = yaml;
+  never.replace(never.find(" or _io.eof"), 11, "");
+  TDoc open(never.c_str(), Bytes({5, 1, 'x', 6, 0}));
   open.Parser->Root()->ParseAll();
   EXPECT_TRUE(open.Parser->Root()->Error().contains(QStringLiteral("repeat-until"))) << open.Parser->Root()->Error().toStdString();
   EXPECT_EQ(open.Parser->Root()->Seq(0)->Array->Parsed(), 2);  // what was read stays usable
