@@ -178,9 +178,17 @@ void TfrmStructure::SetEditor(TVXHexEditorEx* Editor) {
 }
 
 void TfrmStructure::UpdateEditor() {
-  // A window is shown before its file is read: the proposal waits for the document.
-  if (!FEditor || FStates.count(FEditor) || (!FEditor->HasFileName() && FEditor->DataSize() == 0)) return;
-  FStates[FEditor].Proposal = Propose(FEditor);
+  // A window is shown before its file is read, and gets its name after the data: the proposal
+  // is made again while nothing is applied and the document changed its name or got its data.
+  if (!FEditor) return;
+  const QString name = FEditor->HasFileName() ? FEditor->FileName() : QString();
+  const bool hasData = FEditor->DataSize() > 0;
+  TState& s = FStates[FEditor];
+  if (s.Definition || (s.Checked && s.Name == name && s.HadData == hasData)) return;
+  s.Checked = true;
+  s.Name = name;
+  s.HadData = hasData;
+  s.Proposal = Propose(FEditor);
   ShowLine();
 }
 

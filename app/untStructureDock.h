@@ -59,6 +59,9 @@ private:
   struct TState {
     std::shared_ptr<const TKsyDefinition> Definition;
     QString Proposal;
+    bool Checked = false;  // the proposal was made for this name and data
+    QString Name;
+    bool HadData = false;
   };
   void Hook(TVXHexEditorEx* Editor);
   void EditorChanged(QObject* Sender);

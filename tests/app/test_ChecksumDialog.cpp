@@ -124,7 +124,8 @@ TEST_F(ChecksumCommand, DataChangedWhileComputingIsReportedNotSummed) {
 TEST_F(ChecksumCommand, TheMenuItemNeedsAnEditorWindow) {
   Main->ApplicationIdle();
   EXPECT_FALSE(Main->miEditChecksums->isEnabled());
-  EXPECT_EQ(Main->miEdit->actions().last(), Main->miEditChecksums);
+  // Last but the structure command, which came later.
+  EXPECT_EQ(Main->miEdit->actions().at(Main->miEdit->actions().indexOf(Main->miEditStructure) - 1), Main->miEditChecksums);
   EXPECT_EQ(Main->miEditChecksums->text(), QStringLiteral("Prüfsummen ..."));
   Main->acFileNew->trigger();
   Main->ApplicationIdle();

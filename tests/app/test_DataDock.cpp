@@ -63,7 +63,7 @@ TEST_F(Inspector, TheSwitchInFensterSurvivesTheWindowListAndShowsTheDock) {
     const qsizetype at = items.indexOf(Main->miWindowInspector);
     ASSERT_GE(at, 0);
     EXPECT_EQ(items.indexOf(Main->miWindowArrange), at - 2);  // the five items, a line, the switch
-    EXPECT_EQ(items.size(), at + 1 + 1 + 2);                   // then a line and the two windows
+    EXPECT_EQ(items.size(), at + 1 + 1 + 1 + 2);               // the structure's switch, a line, the two windows
   }
   Main->miWindowInspector->trigger();
   EXPECT_FALSE(Dock().isHidden());

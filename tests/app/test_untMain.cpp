@@ -185,12 +185,13 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
                          "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
                          "&Weitersuchen", "Rückwärts suchen", "Alle suchen ...", "Erset&zen ...", "-",
-                         "&Gehe zu ...", "-", "Prüfsummen ..."}));
+                         "&Gehe zu ...", "-", "Prüfsummen ...", "Struktur anwenden ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
             (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu"}));
   EXPECT_EQ(Entries(Main->miWindow), (QStringList{"Ü&berlappend", "&Horizontal anordnen", "&Vertikal anordnen",
-                                                  "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor"}));
+                                                  "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor",
+                                                  "&Struktur"}));
   EXPECT_EQ(Entries(Main->miHelp), (QStringList{"I&nhalt", "-", "&ASCII-Codes anzeigen", "A&NSI-Codes anzeigen",
                                                 "-", "&Info ..."}));
   // Entries naming an action are that action, so they show its image and shortcut.
@@ -474,17 +475,17 @@ TEST_F(WindowMenuTest, CascadeAndTheListOfOpenWindows) {
   Main->MDIClient()->setActiveSubWindow(Windows[1]);
   emit Main->miWindow->aboutToShow();
   const QStringList entries = Entries(Main->miWindow);
-  ASSERT_EQ(entries.size(), 11);  // the five items, a line and the inspector's switch come first
-  EXPECT_EQ(entries.mid(7), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
-  EXPECT_TRUE(Main->miWindow->actions()[9]->isChecked());
+  ASSERT_EQ(entries.size(), 12);  // the five items, a line and the two docks' switches come first
+  EXPECT_EQ(entries.mid(8), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
+  EXPECT_TRUE(Main->miWindow->actions()[10]->isChecked());
 
-  Main->miWindow->actions()[10]->trigger();
+  Main->miWindow->actions()[11]->trigger();
   EXPECT_EQ(Main->ActiveEditorWindow(), Windows[2]);
 
   // The list is rebuilt, not appended to.
   Windows[0]->close();
   emit Main->miWindow->aboutToShow();
-  EXPECT_EQ(Entries(Main->miWindow).mid(7), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
+  EXPECT_EQ(Entries(Main->miWindow).mid(8), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
 }
 
 }  // namespace
