@@ -51,8 +51,9 @@ QByteArray MakeZip() {
   }
   zip.truncate(at + end);
   Put32(zip, at, 0x06054b50);
-  Put16(zip, at + 8, kEntries);
-  Put16(zip, at + 10, kEntries);
+  // More entries than 16 bits count: the count says "see ZIP64", the directory's size is exact.
+  Put16(zip, at + 8, 0xFFFF);
+  Put16(zip, at + 10, 0xFFFF);
   Put32(zip, at + 12, at - directory);
   Put32(zip, at + 16, directory);
   return zip;
@@ -75,8 +76,8 @@ int64_t PlainLoop(const QByteArray& zip) {
   auto u32 = [&](int64_t at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
   const int64_t end = zip.size() - 22;
   int64_t at = u32(end + 16), sum = 0;
-  const int count = u16(end + 10);
-  for (int i = 0; i < count; ++i) {
+  const int64_t stop = at + u32(end + 12);
+  while (at < stop) {
     if (u32(at) != 0x02014b50) return -1;
     const int name = u16(at + 28), extra = u16(at + 30), comment = u16(at + 32);
     sum += u32(at + 24) + p[at + 46 + name - 1];
