@@ -162,8 +162,22 @@ void TStructureModel::Build(TNode& n) const {
     if (n.Kind == TNode::nkSeq || n.Kind == TNode::nkInstance) {
       auto* f = static_cast<TKsyField*>(ItemOf(n));
       if (f->Array) {
-        // Elements come by fetchMore.
-        n.ChildArray = f->Array.get();
+        // The first chunk of elements comes at once, the rest by fetchMore.
+        TKsyArray* a = f->Array.get();
+        n.ChildArray = a;
+        if (a->Parsed() < FetchChunk && !a->Done()) a->Fetch(FetchChunk - a->Parsed());
+        const int64_t upTo = std::min<int64_t>(a->Parsed(), FetchChunk);
+        for (int64_t i = 0; i < upTo; ++i) {
+          TNode* c = n.Add(TNode::nkElement);
+          c->Array = a;
+          c->Element = i;
+        }
+        if (a->Done() && !a->Error().isEmpty() && upTo == a->Parsed()) {
+          TNode* c = n.Add(TNode::nkError);
+          c->Error = a->Error();
+          c->ErrorPos = a->ErrorPos();
+          n.ErrorShown = true;
+        }
         return;
       }
     }

@@ -194,10 +194,10 @@ TEST_F(StructureDock, AHundredThousandEntriesComeInChunks) {
   Dock().ApplyFile(def);
   const QModelIndex recs = Model().index(0, 0);
   EXPECT_TRUE(Model().hasChildren(recs));
-  EXPECT_EQ(Model().rowCount(recs), 0);
+  EXPECT_EQ(Model().rowCount(recs), TStructureModel::FetchChunk);  // the first chunk at once
   EXPECT_TRUE(Model().canFetchMore(recs));
   Model().fetchMore(recs);
-  EXPECT_EQ(Model().rowCount(recs), TStructureModel::FetchChunk);
+  EXPECT_EQ(Model().rowCount(recs), 2 * TStructureModel::FetchChunk);
   // The caret far down fetches up to it.
   ed.Seek(4 * 54321 + 2, 0);
   QCoreApplication::processEvents();
