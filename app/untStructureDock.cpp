@@ -201,6 +201,9 @@ void TfrmStructure::ShowSource() {
   if (s && s->Definition) {
     tvStructure->expandToDepth(0);
     for (int c = 0; c < TStructureModel::ColumnCount - 1; ++c) tvStructure->resizeColumnToContents(c);
+    // Nested rows are indented: the name column needs room beyond the first level's names.
+    const int nameWidth = tvStructure->columnWidth(TStructureModel::colName) + 4 * tvStructure->indentation();
+    tvStructure->setColumnWidth(TStructureModel::colName, nameWidth);
   }
   ShowLine();
 }
