@@ -17,6 +17,8 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-do
 PACKAGE_TOOLS=(dpkg-dev file)
 # libFuzzer and the sanitizers' runtimes come with clang.
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
+# The structure definitions are checked against independent readers of each format.
+TEST_TOOLS=(imagemagick zip unzip file binutils python3)
 
 ensure_packages() {
   local missing=()
@@ -81,7 +83,7 @@ case "$cmd" in
     build "$BUILD_DIR" "${CMAKE_ARGS[@]}"
     ;;
   test)
-    ensure_packages
+    ensure_packages "${TEST_TOOLS[@]}"
     build "$BUILD_DIR" "${CMAKE_ARGS[@]}"
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     if [ $sanitize -eq 1 ]; then
