@@ -287,11 +287,11 @@ private:
             Fail(v, e.Message());
           }
         }
-        r.Cases.emplace_back(std::move(k), TKsyTypeRef());
+        r.Cases.push_back(TKsyCase{std::move(k), TKsyTypeRef()});
       }
       size_t i = 0;
       for (const auto& [key, v] : cases->Map) {
-        r.Cases[i].second = ParseTypeName(v, Scalar(v, "cases"));
+        r.Cases[i].Type = ParseTypeName(v, Scalar(v, "cases"));
         ++i;
       }
       return r;
@@ -409,7 +409,7 @@ private:
     for (auto* list : {&t.Seq, &t.Instances})
       for (TKsyAttr& a : *list) {
         ResolveRef(t, a.Type, a.Line);
-        for (auto& c : a.Type.Cases) ResolveRef(t, c.second, a.Line);
+        for (auto& c : a.Type.Cases) ResolveRef(t, c.Type, a.Line);
       }
     for (auto& sub : t.Types) Resolve(*sub);
   }

@@ -33,6 +33,8 @@ enum TKsyKind : uint8_t {
 // -1: not given here (inherited); 0: little endian; 1: big endian.
 using TKsyEndian = int8_t;
 
+struct TKsyCase;
+
 struct TKsyTypeRef {
   TKsyKind Kind = kkBytes;
   int Width = 0;                 // bytes of an integer or float, bits of a bit field
@@ -42,8 +44,14 @@ struct TKsyTypeRef {
   std::vector<TKsyExpr> Args;    // a parametrised type's arguments
   // switch-on
   TKsyExpr SwitchOn;
-  std::vector<std::pair<TKsyExpr, TKsyTypeRef>> Cases;
+  // A pair would need TKsyTypeRef complete here; a vector of a declared struct does not.
+  std::vector<TKsyCase> Cases;
   int DefaultCase = -1;          // index into Cases of "_"
+};
+
+struct TKsyCase {
+  TKsyExpr Match;
+  TKsyTypeRef Type;
 };
 
 enum TKsyRepeat : uint8_t { krNone, krExpr, krEos, krUntil };

@@ -235,9 +235,9 @@ const TKsyTypeRef* TKsyObject::Choose(const TKsyTypeRef& t, int64_t index, bool 
   const TKsyValue v = t.SwitchOn.Evaluate(sc);
   for (size_t i = 0; i < t.Cases.size(); ++i) {
     if (static_cast<int>(i) == t.DefaultCase) continue;
-    if (KsyValuesEqual(t.Cases[i].first.Evaluate(sc), v)) return &t.Cases[i].second;
+    if (KsyValuesEqual(t.Cases[i].Match.Evaluate(sc), v)) return &t.Cases[i].Type;
   }
-  if (t.DefaultCase >= 0) return &t.Cases[static_cast<size_t>(t.DefaultCase)].second;
+  if (t.DefaultCase >= 0) return &t.Cases[static_cast<size_t>(t.DefaultCase)].Type;
   if (!sized) Fail(QStringLiteral("Kein Fall passt zum Wert %1 von „%2“.").arg(Q(KsyValueText(v)), Q(t.SwitchOn.Text())));
   return nullptr;
 }

@@ -36,7 +36,7 @@ struct TConverter {
         for (const auto& kv : n) {
           if (!kv.first.IsScalar())
             throw EKsyError(KsyLinePrefix(out.Line) + QStringLiteral("Ein Schlüssel muss ein einfacher Wert sein."));
-          out.Map.emplace_back(kv.first.Scalar(), Convert(kv.second, depth + 1));
+          out.Map.push_back(TKsyNodeEntry{kv.first.Scalar(), Convert(kv.second, depth + 1)});
         }
         break;
       default:
@@ -53,7 +53,7 @@ QString KsyLinePrefix(int Line) { return Line > 0 ? QStringLiteral("Zeile %1: ")
 
 const TKsyNode* TKsyNode::Find(const std::string& Key) const {
   for (const auto& kv : Map)
-    if (kv.first == Key) return &kv.second;
+    if (kv.Key == Key) return &kv.Value;
   return nullptr;
 }
 

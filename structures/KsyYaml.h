@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+struct TKsyNodeEntry;
+
 struct TKsyNode {
   enum TKind : uint8_t { nkNull, nkScalar, nkList, nkMap };
   TKind Kind = nkNull;
@@ -13,12 +15,18 @@ struct TKsyNode {
   std::string Scalar;
   bool Quoted = false;  // a scalar written in quotes stays text, never a number
   std::vector<TKsyNode> Items;                         // nkList
-  std::vector<std::pair<std::string, TKsyNode>> Map;   // nkMap, in the order written
+  std::vector<TKsyNodeEntry> Map;                     // nkMap, in the order written
 
   bool IsScalar() const { return Kind == nkScalar; }
   bool IsMap() const { return Kind == nkMap; }
   bool IsList() const { return Kind == nkList; }
   const TKsyNode* Find(const std::string& Key) const;
+};
+
+// Not a pair: a pair's members must be complete where TKsyNode declares its map.
+struct TKsyNodeEntry {
+  std::string Key;
+  TKsyNode Value;
 };
 
 // Parses YAML text. Raises EKsyError with a German message naming the line when the text is
