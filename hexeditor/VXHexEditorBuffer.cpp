@@ -12,7 +12,6 @@
 namespace {
 constexpr int64_t kChunk = 61440;
 constexpr int64_t kRun = int64_t(16) << 20;  // most bytes moved between two progress events
-constexpr int64_t kMaxDocument = 0x7FFFFFFF;
 }  // namespace
 
 bool TCustomVXHexEditor::CheckFileAccess(const QString& Name, bool& ReadOnly) {
@@ -71,7 +70,7 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
   // Refuse what cannot become a document before anything of the current one is touched.
   const int64_t size = Stream.Size();
   const QString name = FProgressFileName.isEmpty() ? FFileName : FProgressFileName;
-  if (size > kMaxDocument) throw EVXHexEditor(Format(VXHStrings::FileTooLarge, {name}));
+  if (size > kMaxDocumentSize) throw EVXHexEditor(Format(VXHStrings::FileTooLarge, {name}));
   TVXHMemoryStream fresh;
   try {
     fresh.SetSize(size);

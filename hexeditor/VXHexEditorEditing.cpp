@@ -3,6 +3,7 @@
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditor/VXHTranslation.h"
 #include "hexeditor/VXHUndoStorage.h"
+#include "hexeditor/VXHexEditorStrings.h"
 #include "platform/CodePages.h"
 
 #include <algorithm>
@@ -116,10 +117,28 @@ bool TCustomVXHexEditor::CanChange(TVXHUndoKind Kind, int Count, int ReplaceCoun
   return r;
 }
 
+void TCustomVXHexEditor::CheckSizeLimit(int64_t NewSize) const {
+  if (NewSize > kMaxDocumentSize) throw EVXHexEditor(VXHStrings::DocumentTooLarge);
+}
+
 bool TCustomVXHexEditor::CreateUndo(TVXHUndoKind Kind, int Position, int Count, int ReplaceCount,
                                     const QString& Description) {
   const bool r = CanChange(Kind, Count, ReplaceCount);
   if (r) {
+    // Every change that grows the document comes through here: the limit and the memory are
+    // checked before anything is recorded or moved.
+    int64_t growth = 0;
+    switch (Kind) {
+      case ukInsertBuffer:
+      case ukAppendBuffer: growth = Count; break;
+      case ukReplaceSelection: growth = int64_t(Count) - ReplaceCount; break;
+      case ukInsertNibble: growth = 1; break;
+      default: break;
+    }
+    if (growth > 0) {
+      CheckSizeLimit(DataSize() + growth);
+      FDataStorage.Reserve(DataSize() + growth);
+    }
     if (FUndoStorage->UpdateCount() == 0) FUndoStorage->AddUndo(Kind, Position, Count, ReplaceCount, Description);
     FModified = true;
   }
@@ -233,7 +252,6 @@ void TCustomVXHexEditor::ChangeWord(int Position, uint16_t Old, uint16_t New, co
 void TCustomVXHexEditor::InsertBuffer(const void* Buffer, int Size, int Position, const QString& Description,
                                       bool MoveCursor) {
   if (Size <= 0 || Position < 0 || Position > DataSize()) return;
-  FDataStorage.Reserve(int64_t(DataSize()) + Size);  // out of memory raises before anything is recorded
   if (!CreateUndo(ukInsertBuffer, Position, Size, 0, Description)) return;
   InsertData(Buffer, Size, Position);
   CutChangeMarks(Position);
@@ -251,7 +269,6 @@ void TCustomVXHexEditor::InsertBuffer(const void* Buffer, int Size, int Position
 void TCustomVXHexEditor::AppendBuffer(const void* Buffer, int Size, const QString& Description, bool MoveCursor) {
   if (!Buffer || Size <= 0) return;
   const int oldSize = DataSize();
-  FDataStorage.Reserve(int64_t(oldSize) + Size);
   if (!CreateUndo(ukAppendBuffer, oldSize, Size, 0, Description)) return;
   CutChangeMarks(oldSize);
   const bool inChar = IsCharFieldColumn(Col());
@@ -282,7 +299,6 @@ void TCustomVXHexEditor::ReplaceSelection(const void* Buffer, int Size, const QS
   if (Size < 0) return;
   const int first = FSelLow;
   const int count = SelectionCount();
-  FDataStorage.Reserve(int64_t(DataSize()) - count + Size);
   if (!CreateUndo(ukReplaceSelection, first, Size, count, Description)) return;
   CutChangeMarks(first);
   const TGridCoord cell = PositionToCell(first, inChar);
@@ -306,7 +322,6 @@ int TCustomVXHexEditor::OverwriteBuffer(const void* Buffer, int Position, int Ol
     OldCount = DataSize() - Position;
   }
   if (EffectiveNoSizeChange()) OldCount = NewCount = std::min(OldCount, NewCount);
-  FDataStorage.Reserve(int64_t(DataSize()) - OldCount + NewCount);
   if (!CreateUndo(ukReplaceSelection, Position, NewCount, OldCount, Description)) return -1;
   if (!MoveCursor) FUndoStorage->SetLastSelection(Position, OldCount);
   if (OldCount == NewCount) {
@@ -375,7 +390,6 @@ bool TCustomVXHexEditor::InsertNibble(int Position, bool HighNibble, const QStri
     return true;
   }
   if (Position < 0 || Position >= DataSize()) return false;
-  FDataStorage.Reserve(int64_t(DataSize()) + 1);
   if (!CreateUndo(ukInsertNibble, Position, 0, 0, Description)) return false;
   ResetSelection(false);
   const bool done = ShiftNibblesRight(Position, HighNibble);

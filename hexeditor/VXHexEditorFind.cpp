@@ -94,6 +94,7 @@ int TCustomVXHexEditor::ReplaceAll(const void* Pattern, int Length, const void* 
   PushWaitCursor();
   try {
     int pos = std::max(0, Start);
+    CheckReplaceAllSize(pattern.data(), Length, Size, IgnoreCase, pos);
     for (;;) {
       const int found = Find(pattern.data(), Length, pos, DataSize() - 1, IgnoreCase);
       if (found < 0) break;
@@ -110,6 +111,27 @@ int TCustomVXHexEditor::ReplaceAll(const void* Pattern, int Length, const void* 
   }
   PopCursor();
   return count;
+}
+
+// A replace-all that would outgrow the size limit is refused as a whole, before its first
+// replacement. Matches are counted only when they could be that many.
+void TCustomVXHexEditor::CheckReplaceAllSize(const uint8_t* Pattern, int Length, int Size, bool IgnoreCase,
+                                             int Start) {
+  if (Size <= Length || EffectiveNoSizeChange() || Start >= DataSize()) return;
+  const int64_t growth = int64_t(Size) - Length;
+  const int64_t most = (int64_t(DataSize()) - Start) / Length;
+  if (DataSize() + most * growth <= kMaxDocumentSize) return;
+  TVXHFoldTable fold;
+  if (IgnoreCase) fold = MakeFoldTable(FTranslation);
+  int64_t newSize = DataSize();
+  for (int64_t pos = Start; pos + Length <= DataSize();) {
+    const int found = FastFind(DataPointer(), DataSize(), Pattern, Length, static_cast<int>(pos), DataSize() - 1,
+                               IgnoreCase ? &fold : nullptr);
+    if (found < 0) break;
+    newSize += growth;
+    CheckSizeLimit(newSize);
+    pos = int64_t(found) + Length;
+  }
 }
 
 int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length, const uint8_t* Replacement,

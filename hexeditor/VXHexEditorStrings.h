@@ -11,6 +11,8 @@ inline const QString SaveReadOnly = QStringLiteral("Kann keine schreibgeschützt
 inline const QString Cancelled = QStringLiteral("Operation abgebrochen");
 inline const QString FileTooLarge =
     QStringLiteral("Die Datei %s ist zu groß: höchstens 2147483647 Bytes können bearbeitet werden.");
+inline const QString DocumentTooLarge =
+    QStringLiteral("Die Änderung würde das Dokument zu groß machen: ein Dokument kann höchstens 2147483647 Bytes umfassen.");
 inline const QString OutOfMemory =
     QStringLiteral("Nicht genügend Arbeitsspeicher, um %s zu laden (%s Bytes).");
 

@@ -164,7 +164,9 @@ HRESULT TVXHexEditorEx::InsertFromDataObject(IDataObject* DataObject, TVXHDataTa
   if (bytes.isEmpty() || count < 1) {
     result = E_FAIL;
   } else {
-    if (count > qsizetype(INT_MAX) - DataSize()) throw EVXHexEditor(VXHExStrings::InsertTooLarge);
+    // Whether the document may grow by these bytes is the editing operation's to decide: a
+    // replaced selection makes room.
+    if (count > qsizetype(INT_MAX)) throw EVXHexEditor(VXHExStrings::InsertTooLarge);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     if (Target == dtPaste) {
       PasteBuffer(data, static_cast<int>(count), VXHExStrings::UndoPaste);
