@@ -105,7 +105,10 @@ void TFileWatch::Unregister() {
   hub->Remove(FFolder);
 }
 
-void TFileWatch::Watch(const QString& Path) {
+void TFileWatch::Watch(const QString& Path) { Watch(Path, TFileStamp::Of(Path)); }
+
+void TFileWatch::Watch(const QString& Path, const TFileStamp& Loaded) {
+  ++FWatches;
   const QString path = Path.isEmpty() ? QString() : QFileInfo(Path).absoluteFilePath();
   if (path != FPath) {
     Unregister();
@@ -120,10 +123,11 @@ void TFileWatch::Watch(const QString& Path) {
     hub->Refresh(FPath);  // a save replaced the file
     hub->Refresh(FFolder);
   }
-  FKnown = TFileStamp::Of(FPath);
+  FKnown = FPath.isEmpty() ? TFileStamp() : Loaded;
   FReported = FKnown;
   FPending = false;
   FAnswered = false;
+  if (!FPath.isEmpty() && !(TFileStamp::Of(FPath) == FKnown)) Notified(FPath);
 }
 
 bool TFileWatch::ChangedSinceWatched() const { return Watching() && !(TFileStamp::Of(FPath) == FKnown); }
@@ -171,7 +175,9 @@ void TFileWatch::Check() {
     FTimer.start(FQuietMs);
     return;
   }
-  if (TFileStamp::Of(FPath) == FReported) return;
+  const TFileStamp seen = TFileStamp::Of(FPath);
+  if (seen == FReported) return;
+  const unsigned watches = FWatches;
   FBusy = true;
   QPointer<TFileWatch> self(this);
   try {
@@ -184,5 +190,16 @@ void TFileWatch::Check() {
   FBusy = false;
   FPending = false;
   FAnswered = true;
-  if (!FPath.isEmpty()) FReported = TFileStamp::Of(FPath);
+  if (FPath.isEmpty()) return;
+  const TFileStamp now = TFileStamp::Of(FPath);
+  if (watches != FWatches) {
+    // The handler loaded or saved the file: a change since then is a new one.
+    if (!(now == FReported)) Notified(FPath);
+  } else if (seen.Exists && !now.Exists) {
+    // Deleted while the user was answering: whatever the answer was, that is told.
+    FGathering.start();
+    FTimer.start(0);
+  } else {
+    FReported = now;
+  }
 }

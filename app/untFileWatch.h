@@ -33,6 +33,10 @@ public:
 
   // Watches Path from now on; what is on disk now is its known state. Empty: watches nothing.
   void Watch(const QString& Path);
+  // Watches Path with Loaded as its known state: the file as it was before a load read it.
+  // When it is no longer that (another program changed it while it was read), the change is
+  // reported as any other.
+  void Watch(const QString& Path, const TFileStamp& Loaded);
   // The absolute path watched, or empty.
   const QString& Path() const { return FPath; }
   bool Watching() const { return !FPath.isEmpty(); }
@@ -48,7 +52,9 @@ public:
   void SetDelays(int QuietMs, int MostMs);
 
   // Runs once per change. Changes while it runs (the user is still answering) are not
-  // reported again: what the file is when it returns counts as reported.
+  // reported again: what the file is when it returns counts as reported. Only a file that is
+  // gone by then is reported once more, and a change after a Watch while it ran (a reload)
+  // is reported as any other.
   std::function<void()> OnChanged;
 
   // A notification of the system watcher; other paths than the file and its folder are ignored.
@@ -70,4 +76,5 @@ private:
   bool FBusy = false;
   bool FPending = false;
   bool FAnswered = false;  // a question about a change has been answered
+  unsigned FWatches = 0;   // calls of Watch, to tell whether OnChanged set a new known state
 };

@@ -161,6 +161,19 @@ void TfrmDavAru::WatchDocumentFile() {
   FFileWatch->Watch(davaruMain->HasFileName() && !FClosed ? davaruMain->FileName() : QString());
 }
 
+void TfrmDavAru::LoadDocumentFile(const QString& Path) {
+  const TFileStamp before = TFileStamp::Of(Path);
+  try {
+    TProgressScope progress(*davaruMain);
+    davaruMain->LoadFromFile(Path);
+  } catch (...) {
+    WatchDocumentFile();  // HasFileName says what is left
+    throw;
+  }
+  if (davaruMain->HasFileName() && !FClosed) FFileWatch->Watch(davaruMain->FileName(), before);
+  else FFileWatch->Watch(QString());
+}
+
 bool TfrmDavAru::SaveWatched(const QString& Target, const std::function<void()>& Save) {
   // A file that is gone is not overwritten: nothing to ask about then.
   if (FFileWatch->Watching() && QFileInfo(Target).absoluteFilePath() == FFileWatch->Path() &&
@@ -189,8 +202,9 @@ void TfrmDavAru::FileChangedOnDisk() {
   } else if (ed.Modified()) {
     Prompts().ShowMessageBox(Format(kChangedUnsaved, {name}), caption, mtWarning);
   } else if (Prompts().ConfirmYesNo(kConfirmTitle, Format(kChangedReload, {name})) == mrYes) {
-    // The document may have been changed while the question was open.
-    if (!FClosed && !ed.Modified()) ReloadFile();
+    // The document may have been changed while the question was open, or the file deleted:
+    // the watch tells about that next.
+    if (!FClosed && !ed.Modified() && FileExists(name)) ReloadFile();
   }
 }
 
@@ -198,15 +212,7 @@ void TfrmDavAru::ReloadFile() {
   TVXHexEditorEx& ed = *davaruMain;
   const int caret = ed.CaretPosition();
   const bool inCharField = ed.CaretInCharField();
-  struct TRewatch {
-    TfrmDavAru& Window;
-    ~TRewatch() { Window.WatchDocumentFile(); }  // also after a failed load: HasFileName says what is left
-  } rewatch{*this};
-  {
-    const QString name = ed.FileName();  // a copy: the load assigns the name
-    TProgressScope progress(ed);
-    ed.LoadFromFile(name);
-  }
+  LoadDocumentFile(QString(ed.FileName()));  // a copy: the load assigns the name
   if (caret >= 0 && caret < ed.DataSize()) {
     ed.SetCaretInCharField(inCharField);
     ed.SetSelectionStart(caret);

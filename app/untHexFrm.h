@@ -37,6 +37,9 @@ public:
   // Watches the document's file from now on, or nothing when it has none; what is on disk
   // now is what the document was loaded from or saved to. Called after every load and save.
   void WatchDocumentFile();
+  // Loads Path into the document (with progress) and watches it. What the file was before it
+  // was read is the known state, so a change made while it was read is asked about.
+  void LoadDocumentFile(const QString& Path);
   TFileWatch& FileWatch() { return *FFileWatch; }
   // One of the program's own saves of the document into Target. When Target is the watched
   // file and another program changed it since the document was loaded or saved, asks first

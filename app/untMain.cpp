@@ -488,9 +488,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
           settingsReported = true;
         }
         frm->davaruMain->SetReadOnlyView(DavAruOptions.OpenReadOnly);
-        TProgressScope progress(*frm->davaruMain);
-        frm->davaruMain->LoadFromFile(path);
-        frm->WatchDocumentFile();
+        frm->LoadDocumentFile(path);
         frm->show();
       } catch (...) {
         frm->Release();

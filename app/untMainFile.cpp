@@ -77,11 +77,7 @@ TVXHexEditorEx& TfrmMain::OpenInNewWindow(const QString& path) {
   frm->show();
   TVXHexEditorEx& ed = *frm->davaruMain;
   ApplySettings(ed);
-  {
-    TProgressScope progress(ed);
-    ed.LoadFromFile(path);
-  }
-  frm->WatchDocumentFile();
+  frm->LoadDocumentFile(path);
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
   return ed;
 }

@@ -3,9 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QDialog>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QMenu>
 #include <QTest>
 #include <functional>
@@ -375,4 +377,117 @@ TEST(FileStamp, TellsAChangeOfContentOrIdentityButNotAnotherName) {
   EXPECT_FALSE(TFileStamp::Of(path) == first) << "same bytes, another file";
   EXPECT_FALSE(TFileStamp::Of(dir.Path(QStringLiteral("missing"))).Exists);
   EXPECT_FALSE(TFileStamp::Of(dir.Path(QStringLiteral("."))).Exists) << "a folder is no file";
+}
+
+namespace {
+
+// Calls OnWindow with each editor window as it is added, before anything is loaded into it.
+class TNewWindowHook : public QObject {
+public:
+  std::function<void(TfrmDavAru&)> OnWindow;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded)
+      if (auto* frm = qobject_cast<TfrmDavAru*>(static_cast<QChildEvent*>(e)->child()))
+        if (OnWindow) OnWindow(*frm);
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// Another program appends to the file.
+void AppendBehind(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+  ASSERT_EQ(f.write(data), data.size());
+}
+
+}  // namespace
+
+// The file changes while it is being read, at the half of a load: what was read is not what
+// the file is now, so the user is asked as for any change, both when opening and reloading.
+TEST_F(FileWatchTest, AChangeDuringTheLoadIsAskedAbout) {
+  const int size = 10 * 61440;
+  const QByteArray first = TempDir::Pattern(size, 1), second = TempDir::Pattern(size, 2),
+                   third = TempDir::Pattern(size / 2, 3);
+  for (const bool reload : {false, true}) {
+    for (const bool replace : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (reload ? "reload, " : "open, ") << (replace ? "replaced" : "appended"));
+      Script.Log.clear();
+      const QString path = Dir.Write(QStringLiteral("load%1%2.bin").arg(int(reload)).arg(int(replace)), first);
+      // The change the other program makes at 50 % of the next load, and what the file is then.
+      QByteArray expected;
+      int changes = 0;
+      auto changeAtHalf = [&, path](QObject*, TVXHProgressKind kind, const QString&, uint8_t percent, bool&) {
+        if (kind != pkLoad || percent < 50 || changes > 0) return;
+        ++changes;
+        const QByteArray now = TempDir::Read(path);
+        if (replace) {
+          ReplaceBehind(path, third);
+          expected = third;
+        } else {
+          AppendBehind(path, third);
+          expected = now + third;
+        }
+      };
+      TfrmDavAru* frm = nullptr;
+      QByteArray read;
+      if (!reload) {
+        TNewWindowHook hook;
+        hook.OnWindow = [&](TfrmDavAru& w) { w.davaruMain->OnLoadSaveProgress = changeAtHalf; };
+        Main->MDIClient()->viewport()->installEventFilter(&hook);
+        frm = Open(path);
+        Main->MDIClient()->viewport()->removeEventFilter(&hook);
+        read = first;
+      } else {
+        frm = Open(path);
+        Active().OnLoadSaveProgress = changeAtHalf;
+        Script.Confirmations.push_back(mrYes);
+        WriteBehind(path, second);
+        ASSERT_TRUE(WaitToBeTold(1));
+        read = second;
+      }
+      ASSERT_EQ(changes, 1);
+      EXPECT_EQ(Shown(), read) << "what the load read";
+      const int before = static_cast<int>(Told().size());
+      Script.Confirmations.push_back(mrYes);
+      ASSERT_TRUE(WaitToBeTold(before + 1)) << "the change during the load was never reported";
+      EXPECT_EQ(Told().last(), Reload(path));
+      EXPECT_EQ(Shown(), expected);
+      Settle();
+      EXPECT_EQ(Told().size(), before + 1);
+      frm->close();
+    }
+  }
+}
+
+// The file is deleted while the question to reload it is open: whatever the answer, the
+// deletion is reported afterwards and the document is kept as changed, so closing asks.
+TEST_F(FileWatchTest, ADeletionWhileTheReloadQuestionIsOpenIsReported) {
+  for (TModalResult answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer == mrYes ? "yes" : "no");
+    const QString path = Dir.Write(answer == mrYes ? QStringLiteral("y.bin") : QStringLiteral("n.bin"), "abcd");
+    TfrmDavAru* frm = Open(path);
+    struct THooked : ScriptedPrompts {
+      std::function<void()> During;
+      TModalResult ConfirmYesNo(const QString& title, const QString& text) override {
+        if (auto during = std::exchange(During, nullptr)) during();
+        return ScriptedPrompts::ConfirmYesNo(title, text);
+      }
+    };
+    auto hooked = std::make_unique<THooked>();
+    hooked->During = [&] { ASSERT_TRUE(QFile::remove(path)); };
+    hooked->Confirmations.push_back(answer);
+    WriteBehind(path, "changed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hooked->Log.size() >= 2; }, 5000)) << hooked->Log.join(u'\n').toStdString();
+    QTest::qWait(4 * kQuietMs + 200);
+    ASSERT_EQ(hooked->Log.size(), 2) << hooked->Log.join(u'\n').toStdString();
+    EXPECT_EQ(hooked->Log.at(0), Reload(path));
+    EXPECT_TRUE(hooked->Log.at(1).startsWith(QStringLiteral("box: ")) && hooked->Log.at(1).contains(QStringLiteral("gelöscht")))
+        << hooked->Log.at(1).toStdString();
+    EXPECT_TRUE(Active().Modified());
+    EXPECT_EQ(Shown(), QByteArray("abcd"));
+    hooked.reset();
+    SetPrompts(&Script);
+    Active().SetModified(false);
+    frm->close();
+  }
 }
