@@ -12,6 +12,21 @@
 namespace {
 constexpr int64_t kChunk = 61440;
 constexpr int64_t kRun = int64_t(16) << 20;  // most bytes moved between two progress events
+
+// Reads Stream from its start to its end into Into, for a stream that reports no size but may
+// have content (the files of /proc do). Raises when it holds more than a document can.
+void ReadToEnd(TStream& Stream, TMemoryStream& Into, const QString& Name) {
+  Stream.SetPosition(0);
+  for (;;) {
+    const int64_t have = Into.Size();
+    Into.Grow(have + kChunk);
+    const int64_t got = Stream.Read(Into.Memory() + have, kChunk);
+    Into.SetSize(have + std::max<int64_t>(got, 0));
+    if (Into.Size() > TCustomVXHexEditor::kMaxDocumentSize)
+      throw EVXHexEditor(Format(VXHStrings::FileTooLarge, {Name}));
+    if (got <= 0) break;
+  }
+}
 }  // namespace
 
 bool TCustomVXHexEditor::CheckFileAccess(const QString& Name, bool& ReadOnly) {
@@ -74,8 +89,9 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
   TVXHMemoryStream fresh;
   try {
     fresh.SetSize(size);
+    if (size == 0) ReadToEnd(Stream, fresh, name);
   } catch (const EOutOfMemory&) {
-    throw EVXHexEditor(Format(VXHStrings::OutOfMemory, {name, QString::number(size)}));
+    throw EVXHexEditor(Format(VXHStrings::OutOfMemory, {name, QString::number(std::max(size, fresh.Size()))}));
   }
 
   FDataStorage.Clear();
@@ -86,7 +102,7 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(0);
     FDataStorage.Swap(fresh);
     FDataStorage.SetPosition(0);
-    CopyWithProgress(Stream, FDataStorage, -1, pkLoad);
+    if (size > 0) CopyWithProgress(Stream, FDataStorage, -1, pkLoad);
     FDataStorage.SetPosition(0);
   } catch (...) {
     failure = std::current_exception();

@@ -30,12 +30,15 @@ const QString kWriteError = QStringLiteral("Stream-Schreibfehler");
 }  // namespace
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count > 0 && Read(buffer, count) != count) throw EReadError(kReadError);
+  if (count > 0 && Read(buffer, count) != count) RaiseReadError();
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count > 0 && Write(buffer, count) != count) throw EWriteError(kWriteError);
+  if (count > 0 && Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseReadError() { throw EReadError(kReadError); }
+void TStream::RaiseWriteError() { throw EWriteError(kWriteError); }
 
 // ---------------------------------------------------------------- TMemoryStream
 
@@ -156,12 +159,20 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // ---------------------------------------------------------------- TFileStream
 
+namespace {
+const QString kFileReadError = QStringLiteral("Kann Datei %s nicht lesen.\r\n(%s.)");
+const QString kFileWriteError = QStringLiteral("Kann Datei %s nicht schreiben.\r\n(%s.)");
+const QString kEarlyEnd = QStringLiteral("Die Datei endet früher als erwartet");
+}  // namespace
+
 TFileStream::TFileStream(const QString& fileName, TMode mode) : FFileName(fileName) {
   const QByteArray n = native(fileName);
+  // Without O_NONBLOCK, opening a FIFO would wait for the other end for ever.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case fmOpenRead: FHandle = ::open(n.constData(), O_RDONLY | O_CLOEXEC); break;
-    case fmOpenReadWrite: FHandle = ::open(n.constData(), O_RDWR | O_CLOEXEC); break;
-    case fmCreate: FHandle = ::open(n.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); break;
+    case fmOpenRead: FHandle = ::open(n.constData(), O_RDONLY | flags); break;
+    case fmOpenReadWrite: FHandle = ::open(n.constData(), O_RDWR | flags); break;
+    case fmCreate: FHandle = ::open(n.constData(), O_WRONLY | O_CREAT | O_TRUNC | flags, 0666); break;
   }
   if (FHandle < 0) {
     const int err = errno;
@@ -170,6 +181,7 @@ TFileStream::TFileStream(const QString& fileName, TMode mode) : FFileName(fileNa
     throw EFOpenError(Format(QStringLiteral("Kann Datei nicht öffnen: %s.\r\n(%s.)"),
                              {fileName, SysErrorMessage(err)}));
   }
+  ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {
@@ -179,11 +191,12 @@ TFileStream::~TFileStream() {
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   int64_t done = 0;
   auto* p = static_cast<uint8_t*>(buffer);
+  FError = 0;
   while (done < count) {
     const ssize_t r = ::read(FHandle, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      if (r < 0) SetLastError(errno);
+      if (r < 0) SetLastError(FError = errno);
       break;
     }
     done += r;
@@ -194,16 +207,25 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   int64_t done = 0;
   auto* p = static_cast<const uint8_t*>(buffer);
+  FError = 0;
   while (done < count) {
     const ssize_t r = ::write(FHandle, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      if (r < 0) SetLastError(errno);
+      if (r < 0) SetLastError(FError = errno);
       break;
     }
     done += r;
   }
   return done;
+}
+
+void TFileStream::RaiseReadError() {
+  throw EReadError(Format(kFileReadError, {FFileName, FError ? SysErrorMessage(FError) : kEarlyEnd}));
+}
+
+void TFileStream::RaiseWriteError() {
+  throw EWriteError(Format(kFileWriteError, {FFileName, SysErrorMessage(FError ? FError : EIO)}));
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -220,15 +242,15 @@ int64_t TFileStream::Size() const {
 
 void TFileStream::SetSize(int64_t newSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
-    SetLastError(errno);
-    throw EWriteError(kWriteError);
+    SetLastError(FError = errno);
+    RaiseWriteError();
   }
 }
 
 void TFileStream::Flush() {
   if (::fsync(FHandle) != 0 && errno != EINVAL) {
-    SetLastError(errno);
-    throw EWriteError(kWriteError);
+    SetLastError(FError = errno);
+    RaiseWriteError();
   }
 }
 

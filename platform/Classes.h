@@ -23,6 +23,11 @@ public:
   // Exact counts or EReadError / EWriteError.
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
+
+protected:
+  // The errors of ReadBuffer and WriteBuffer; a file stream names the file and the cause.
+  [[noreturn]] virtual void RaiseReadError();
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 // A growable contiguous block. Growth does not zero-fill: callers write what they size.
@@ -67,7 +72,9 @@ private:
 };
 
 // File handle stream. Modes: open an existing file for reading (other programs may
-// still read and write it), or create/truncate a file for writing.
+// still read and write it), or create/truncate a file for writing. Opening never waits on a
+// FIFO or a device. Errors name the file and the system's reason:
+// "Kann Datei %s nicht lesen.\r\n(%s.)", "Kann Datei %s nicht schreiben.\r\n(%s.)".
 class TFileStream : public TStream {
 public:
   enum TMode { fmOpenRead, fmOpenReadWrite, fmCreate };
@@ -88,8 +95,11 @@ public:
 
 protected:
   TFileStream() = default;
+  [[noreturn]] void RaiseReadError() override;
+  [[noreturn]] void RaiseWriteError() override;
   QString FFileName;
   int FHandle = -1;
+  int FError = 0;  // errno of the last failed read or write, 0 for an early end
 };
 
 // A backup could not be made: the old file could not be kept under the backup name

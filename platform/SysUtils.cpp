@@ -71,8 +71,9 @@ QString SysErrorMessage(int code) {
     case ENOENT: return QStringLiteral("Das System kann die angegebene Datei nicht finden");
     case EACCES:
     case EPERM: return QStringLiteral("Zugriff verweigert");
-    case EISDIR: return QStringLiteral("Der angegebene Pfad ist ein Ordner");
-    case ENOSPC: return QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden");
+    case EISDIR: return QStringLiteral("Ist ein Verzeichnis");
+    case ERROR_NOT_REGULAR_FILE: return QStringLiteral("Keine reguläre Datei");
+    case ENOSPC: return QStringLiteral("Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
     case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt");
     case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
     case ENOMEM: return QStringLiteral("Nicht genügend Speicher verfügbar");
@@ -87,10 +88,17 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+namespace {
+// The error for a path that exists but is no regular file.
+int notRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE; }
+}  // namespace
+
 bool FileExists(const QString& name) {
   struct stat st {};
-  if (name.isEmpty() || ::stat(native(name).constData(), &st) != 0) { gLastError = errno; return false; }
-  return S_ISREG(st.st_mode);
+  if (name.isEmpty()) { gLastError = ENOENT; return false; }
+  if (::stat(native(name).constData(), &st) != 0) { gLastError = errno; return false; }
+  if (!S_ISREG(st.st_mode)) { gLastError = notRegularError(st.st_mode); return false; }
+  return true;
 }
 
 bool ExistsButNotAFile(const QString& name) {
@@ -206,19 +214,32 @@ QString ProgramFilePath(const QString& fileName) {
                                                                   : gProgramFilesFolder);
 }
 
-bool CanOpenForRead(const QString& name) {
-  const int fd = ::open(native(name).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) { gLastError = errno; return false; }
+namespace {
+// Opens a regular file without waiting on it (a FIFO would wait for a writer); -1 with the
+// last error set otherwise.
+int openRegular(const QString& name, int flags) {
+  const int fd = ::open(native(name).constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) { gLastError = errno; return -1; }
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    gLastError = notRegularError(st.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+bool CanOpenForRead(const QString& name) {
+  const int fd = openRegular(name, O_RDONLY);
+  if (fd < 0) return false;
   ::close(fd);
-  if (!regular) gLastError = EISDIR;
-  return regular;
+  return true;
 }
 
 bool CanOpenForReadWrite(const QString& name) {
-  const int fd = ::open(native(name).constData(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) { gLastError = errno; return false; }
+  const int fd = openRegular(name, O_RDWR);
+  if (fd < 0) return false;
   ::close(fd);
   return true;
 }

@@ -44,7 +44,9 @@ int StrToInt(const QString& s);
 bool TryStrToInt(const QString& s, int& value);
 
 // File services.
-bool FileExists(const QString& name);        // an existing file (not a folder)
+// An existing regular file. Anything else sets the last error, also to EISDIR or
+// ERROR_NOT_REGULAR_FILE for a folder or another kind of file.
+bool FileExists(const QString& name);
 bool DirectoryExists(const QString& name);
 bool FileOrDirectoryExists(const QString& name);
 // Something is there, but no regular file: a folder, a FIFO, a device (a link is followed).
@@ -73,12 +75,15 @@ bool ProgramInstalled(const QString& exeDir);
 // Where ProgramFilePath() looks in place of the executable's folder; empty restores it (tests).
 void SetProgramFilesFolder(const QString& dir);
 
+// Not an errno: the path names something other than a regular file (a FIFO, a device, a socket).
+inline constexpr int ERROR_NOT_REGULAR_FILE = 0x20000001;
+
 int GetLastError();                     // errno of the last failed file service
 void SetLastError(int code);
 QString SysErrorMessage(int code);      // German where we know the text
 uint32_t GetTickCount();                // milliseconds since an arbitrary start
 
 // Access tests used before loading: can the file be opened for reading with
-// sharing, and for reading and writing?
+// sharing, and for reading and writing? Only a regular file can; opening never blocks.
 bool CanOpenForRead(const QString& name);
 bool CanOpenForReadWrite(const QString& name);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,4 +393,58 @@ TEST(Buffer, ChangedNotifiesOnceAfterEvents) {
   EXPECT_EQ(changes, 2);
   QCoreApplication::sendPostedEvents(&ed);
   EXPECT_EQ(selections, 1);
+}
+
+// What is not a plain file says so when it is opened, and a FIFO never holds the program.
+TEST(Buffer, OpeningWhatIsNoPlainFileGivesTheReason) {
+  TempDir dir;
+  const QString fifo = dir.Path(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  const QString folder = dir.Path(QStringLiteral("folder"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const struct {
+    QString Name;
+    QString Reason;
+  } cases[] = {
+      {fifo, QStringLiteral("(Keine reguläre Datei.)")},
+      {folder, QStringLiteral("(Ist ein Verzeichnis.)")},
+      {QStringLiteral("/dev/null"), QStringLiteral("(Keine reguläre Datei.)")},
+      {dir.Path(QStringLiteral("missing")), QStringLiteral("(Das System kann die angegebene Datei nicht finden.)")},
+  };
+  TCustomVXHexEditor ed;
+  const QString keep = dir.Write(QStringLiteral("keep"), "abc");
+  ed.LoadFromFile(keep);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    try {
+      ed.LoadFromFile(c.Name);
+      ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message().toStdString(),
+                (QStringLiteral("Kann Datei nicht öffnen: ") + c.Name + QStringLiteral(".\r\n") + c.Reason).toStdString());
+    }
+    EXPECT_EQ(DocumentBytes(ed), QByteArray("abc"));
+  }
+}
+
+// Files that report no size but have content (those of /proc) are read to their end.
+TEST(Buffer, AFileThatReportsNoSizeIsReadToItsEnd) {
+  const QString name = QStringLiteral("/proc/version");
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly) || QFileInfo(name).size() != 0) GTEST_SKIP() << "no /proc/version here";
+  const QByteArray expected = f.readAll();
+  ASSERT_FALSE(expected.isEmpty());
+  TCustomVXHexEditor ed;
+  ed.LoadFromFile(name);
+  EXPECT_EQ(DocumentBytes(ed), expected);
+  EXPECT_TRUE(ed.HasFileName());
+
+  // Longer than one chunk, from a stream that does not know its size.
+  struct TUnsized : TMemoryStream {
+    int64_t Size() const override { return 0; }
+  } stream;
+  const QByteArray big = TempDir::Pattern(3 * 61440 + 11, 5);
+  stream.WriteBuffer(big.constData(), big.size());
+  ed.LoadFromStream(stream);
+  EXPECT_EQ(DocumentBytes(ed), big);
 }
