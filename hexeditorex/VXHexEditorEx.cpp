@@ -37,8 +37,10 @@ void TVXHexEditorEx::Save() {
 void TVXHexEditorEx::BeforeSaveOverFile() {
   FPendingBackup.clear();
   TCustomVXHexEditor::BeforeSaveOverFile();
-  // An empty extension would name the backup like the file itself: no backup then.
+  // An empty extension would name the backup like the file itself: no backup then. Nor for
+  // a name so long that the backup's name does not fit: the file must still save.
   if (!FCreateBackup || FBackupExtension.isEmpty() || !Modified() || !FileExists(FileName())) return;
+  if (!FileNameFits(FileName() + FBackupExtension)) return;
   FPendingBackup = FileName() + FBackupExtension;
 }
 

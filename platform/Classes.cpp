@@ -262,10 +262,87 @@ namespace {
 // holds a lock on it for as long as it may need it, so a scratch file nobody holds is left
 // over from a save that never finished (the program was killed) and may go.
 const QString kScratchMarker = QStringLiteral(".zqtmp-");
+// Whether errno means that the file system cannot do what was asked (as opposed to a failure).
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
 
-QByteArray scratchTemplate(const QString& path) {
-  return QFile::encodeName(ExtractFilePath(path) + QStringLiteral(".") + ExtractFileName(path) + kScratchMarker +
-                           QStringLiteral("XXXXXX"));
+// Flushes the folder that holds path, so that a rename in it survives a power loss. Best
+// effort: a folder that cannot be opened or flushed leaves the rename as the system keeps it.
+void syncFolder(const QString& path) {
+  QString dir = ExtractFileDir(path);
+  if (dir.isEmpty()) dir = QStringLiteral(".");
+  const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The copy of the old bytes of a file written in place. Never removed by a clean-up: after a
+// kill it may be the only copy of them.
+const QString kCopyMarker = QStringLiteral(".zqcopy-");
+
+// The start of the scratch names for path: "." + its name + marker, the name shortened (at a
+// character) so that the whole name with its six random characters fits the file system.
+QString scratchPrefix(const QString& path, const QString& marker) {
+  QString dir = ExtractFileDir(path);
+  if (dir.isEmpty()) dir = QStringLiteral(".");
+  long most = ::pathconf(native(dir).constData(), _PC_NAME_MAX);
+  if (most <= 0) most = 255;
+  QString name = ExtractFileName(path);
+  while (!name.isEmpty() && native(u'.' + name + marker).size() + 6 > most) {
+    name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+  }
+  return u'.' + name + marker;
+}
+
+QByteArray scratchTemplate(const QString& path, const QString& marker = kScratchMarker) {
+  return native(ExtractFilePath(path) + scratchPrefix(path, marker) + QStringLiteral("XXXXXX"));
+}
+
+// Copies what is left to read of `in` to `out`; false with errno set on failure.
+bool copyContents(int in, int out) {
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    const ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) return true;
+    for (ssize_t done = 0; done < r;) {
+      const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = EIO;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+// A complete, flushed copy of `from` under a new name made from `templ`; the name, or empty
+// with errno set.
+QByteArray copyBeside(const QByteArray& from, QByteArray templ, mode_t mode) {
+  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return {};
+  const int out = ::mkstemp(templ.data());
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    errno = err;
+    return {};
+  }
+  ::fcntl(out, F_SETFD, FD_CLOEXEC);
+  bool ok = copyContents(in, out);
+  int err = errno;
+  ::close(in);
+  ::fchmod(out, mode);
+  if (ok && ::fsync(out) != 0) ok = false, err = errno;
+  if (::close(out) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(templ.constData());
+    errno = err ? err : EIO;
+    return {};
+  }
+  return templ;
 }
 
 }  // namespace
@@ -273,7 +350,7 @@ QByteArray scratchTemplate(const QString& path) {
 void RemoveStrayScratchFiles(const QString& path) {
   QString dir = ExtractFileDir(path);
   if (dir.isEmpty()) dir = QStringLiteral(".");
-  const QString prefix = QStringLiteral(".") + ExtractFileName(path) + kScratchMarker;
+  const QString prefix = scratchPrefix(path, kScratchMarker);
   // Compared as text: a file name may hold characters that a wildcard pattern would read.
   const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& name : names) {
@@ -293,30 +370,67 @@ TReplacingFileStream::TReplacingFileStream(const QString& target) : FTarget(targ
   // Replace what a link points to, not the link itself.
   const QFileInfo info(target);
   if (info.isSymLink() && info.exists()) FTarget = info.canonicalFilePath();
+  FFileName = FTarget;
+  const QByteArray targetName = native(FTarget);
+  // A folder, a FIFO or a device under the name is not replaced by a file (nor opened: a
+  // device may act on being opened).
+  struct stat st {};
+  const bool exists = ::stat(targetName.constData(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) RaiseCreateError(target, S_ISDIR(st.st_mode) ? EISDIR : ERROR_NOT_REGULAR_FILE);
   // A file that may not be written (write-protected, a running program) is not replaced
   // either, though the folder would let a new file take its place.
   // (Opened rather than asked with access(), which grants root everything and knows nothing
   // of running programs.)
-  const int probe = ::open(native(FTarget).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int probe = ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const int probeErr = errno;
   if (probe >= 0) ::close(probe);
   if (probe < 0 && (probeErr == EACCES || probeErr == EPERM || probeErr == ETXTBSY || probeErr == EROFS))
     RaiseCreateError(target, probeErr);
   RemoveStrayScratchFiles(FTarget);
-  QByteArray templ = scratchTemplate(FTarget);
-  FHandle = ::mkstemp(templ.data());
+  if (exists && st.st_nlink > 1) {
+    // Further names share the file: it is written in place, once its old bytes are safe.
+    FScratch = copyBeside(targetName, scratchTemplate(FTarget, kCopyMarker), st.st_mode & 07777);
+    if (FScratch.isEmpty()) RaiseCreateError(target, errno);
+    FHandle = ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FHandle < 0) {
+      const int err = errno;
+      ::unlink(FScratch.constData());
+      RaiseCreateError(target, err);
+    }
+    FInPlace = true;
+    return;
+  }
+  FScratch = scratchTemplate(FTarget);
+  FHandle = ::mkstemp(FScratch.data());
   if (FHandle < 0) RaiseCreateError(target, errno);
   ::fcntl(FHandle, F_SETFD, FD_CLOEXEC);
   ::flock(FHandle, LOCK_EX | LOCK_NB);  // ours until it is renamed or removed
-  FFileName = QFile::decodeName(templ);
 }
 
 TReplacingFileStream::~TReplacingFileStream() {
-  if (!FCommitted && FHandle >= 0) {
-    ::close(FHandle);
-    FHandle = -1;
-    ::unlink(native(FFileName).constData());
+  if (FCommitted) return;
+  if (FInPlace) {
+    // The copy stays when the old bytes could not be put back: it is all that is left of them.
+    if (RestoreInPlace()) ::unlink(FScratch.constData());
+  } else if (FHandle >= 0) {
+    ::unlink(FScratch.constData());
   }
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+}
+
+bool TReplacingFileStream::RestoreInPlace() noexcept {
+  const int in = ::open(FScratch.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = FHandle >= 0 ? FHandle : ::open(native(FTarget).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  bool ok = out >= 0 && ::lseek(out, 0, SEEK_SET) == 0 && copyContents(in, out);
+  if (ok) {
+    const off_t end = ::lseek(out, 0, SEEK_CUR);
+    ok = end >= 0 && ::ftruncate(out, end) == 0 && ::fsync(out) == 0;
+  }
+  ::close(in);
+  if (out >= 0 && out != FHandle) ::close(out);
+  return ok;
 }
 
 namespace {
@@ -341,50 +455,9 @@ QByteArray keepCopy(const QByteArray& from, const QString& backup) {
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK && errno != ENOSYS) return {};
     // No hard links here: copy the bytes.
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return {};
     struct stat st {};
-    ::fstat(in, &st);
-    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-      const int err = errno;
-      ::close(in);
-      errno = err;
-      if (err == EEXIST) continue;
-      return {};
-    }
-    ::flock(out, LOCK_EX | LOCK_NB);
-    std::vector<char> buf(1 << 16);
-    bool ok = true;
-    for (;;) {
-      const ssize_t r = ::read(in, buf.data(), buf.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        ok = r == 0;
-        break;
-      }
-      ssize_t done = 0;
-      while (done < r) {
-        const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(r - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += w;
-      }
-      if (done < r) {
-        ok = false;
-        break;
-      }
-    }
-    const int err = errno;
-    ::close(in);
-    if (::fsync(out) != 0) ok = false;
-    if (::close(out) != 0) ok = false;
-    if (!ok) {
-      ::unlink(name.constData());
-      errno = err ? err : EIO;
-      return {};
-    }
-    return name;
+    if (::stat(from.constData(), &st) != 0) return {};
+    return copyBeside(from, scratchTemplate(backup), st.st_mode & 07777);
   }
   errno = EEXIST;
   return {};
@@ -393,10 +466,15 @@ QByteArray keepCopy(const QByteArray& from, const QString& backup) {
 }  // namespace
 
 void TReplacingFileStream::Commit(const QString& backupName) {
+  if (FInPlace) {
+    CommitInPlace(backupName);
+    return;
+  }
   Flush();
   struct stat st {};
   mode_t mode;
-  if (::stat(native(FTarget).constData(), &st) == 0) {
+  const QByteArray target = native(FTarget);
+  if (::stat(target.constData(), &st) == 0) {
     mode = st.st_mode & 07777;
     // Best effort: only a privileged user can hand the file back to its owner.
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
@@ -407,38 +485,90 @@ void TReplacingFileStream::Commit(const QString& backupName) {
     mode = 0666 & ~mask;
   }
   ::fchmod(FHandle, mode);
-  if (::close(FHandle) != 0) {
-    FHandle = -1;
-    SetLastError(errno);
-    ::unlink(native(FFileName).constData());
+  auto discard = [&](int err) {
+    SetLastError(err);
+    ::unlink(FScratch.constData());
     FCommitted = true;
-    throw EWriteError(kWriteError);
+  };
+  // While the new file is still held open (and locked): a shortened scratch name of the
+  // backup may be the same as ours.
+  if (!backupName.isEmpty()) RemoveStrayScratchFiles(backupName);
+  if (::close(FHandle) != 0) {
+    const int err = errno;
+    FHandle = -1;
+    discard(err);
+    FError = err;
+    RaiseWriteError();
   }
   FHandle = -1;
   if (!backupName.isEmpty() && FileExists(FTarget)) {
-    RemoveStrayScratchFiles(backupName);
-    const QByteArray kept = keepCopy(native(FTarget), backupName);
+    // The new file and the old one swap names: the old one, now under the scratch name,
+    // becomes the backup. The target is always there, and there is only ever one scratch file.
+    if (::renameat2(AT_FDCWD, FScratch.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+      if (::rename(FScratch.constData(), native(backupName).constData()) != 0) {
+        const int err = errno;
+        // The old file goes back under its name.
+        if (::renameat2(AT_FDCWD, FScratch.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+          ::unlink(FScratch.constData());
+        else
+          ::rename(FScratch.constData(), target.constData());
+        FCommitted = true;
+        SetLastError(err);
+        throw EBackupError(EBackupError::bsReplace, err, SysErrorMessage(err));
+      }
+      syncFolder(FTarget);
+      FCommitted = true;
+      return;
+    }
+    if (!unsupported(errno)) {
+      const int err = errno;
+      discard(err);
+      throw EBackupError(EBackupError::bsCreate, err, SysErrorMessage(err));
+    }
+    // A file system that cannot swap two names: the old file gets a second name first.
+    const QByteArray kept = keepCopy(target, backupName);
     if (kept.isEmpty()) {
       const int err = errno;
-      SetLastError(err);
-      ::unlink(native(FFileName).constData());
-      FCommitted = true;
+      discard(err);
       throw EBackupError(EBackupError::bsCreate, err, SysErrorMessage(err));
     }
     if (::rename(kept.constData(), native(backupName).constData()) != 0) {
       const int err = errno;
-      SetLastError(err);
       ::unlink(kept.constData());
-      ::unlink(native(FFileName).constData());
-      FCommitted = true;
+      discard(err);
       throw EBackupError(EBackupError::bsReplace, err, SysErrorMessage(err));
     }
   }
-  if (::rename(native(FFileName).constData(), native(FTarget).constData()) != 0) {
+  if (::rename(FScratch.constData(), target.constData()) != 0) {
     const int err = errno;
-    ::unlink(native(FFileName).constData());
-    FCommitted = true;
+    discard(err);
     RaiseCreateError(FTarget, err);
   }
+  syncFolder(FTarget);
   FCommitted = true;
+}
+
+void TReplacingFileStream::CommitInPlace(const QString& backupName) {
+  // The new contents may be shorter than the old ones.
+  const off_t end = ::lseek(FHandle, 0, SEEK_CUR);
+  if (end < 0 || ::ftruncate(FHandle, end) != 0) {
+    SetLastError(FError = errno);
+    RaiseWriteError();  // the destructor puts the old bytes back
+  }
+  Flush();
+  if (!backupName.isEmpty()) {
+    RemoveStrayScratchFiles(backupName);
+    if (::rename(FScratch.constData(), native(backupName).constData()) != 0) {
+      const int err = errno;
+      SetLastError(err);
+      throw EBackupError(EBackupError::bsReplace, err, SysErrorMessage(err));  // the old bytes go back
+    }
+    FCommitted = true;
+    syncFolder(backupName);
+  } else {
+    FCommitted = true;
+    ::unlink(FScratch.constData());
+  }
+  ::close(FHandle);
+  FHandle = -1;
 }

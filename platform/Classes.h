@@ -118,18 +118,31 @@ public:
 void RemoveStrayScratchFiles(const QString& path);
 
 // Writes a new file beside its target and replaces the target only on Commit(),
-// so a failed or abandoned save leaves the old file byte for byte as it was.
+// so a failed or abandoned save leaves the old file byte for byte as it was. At no moment
+// is there more than one scratch file of the save beside the target.
+//
+// A target that has further names (hard links) is written in place instead, so that every
+// name sees the new contents: its old bytes are first copied beside it (".name.zqcopy-XXXXXX"),
+// and a save that fails or is abandoned puts them back. That copy becomes the backup, or goes
+// once the save is complete; only a save killed in the middle leaves it, never removed.
+//
+// Refuses a target that is not a regular file (a folder, a FIFO, a device), or that may not
+// be written, with EFCreateError.
 class TReplacingFileStream : public TFileStream {
 public:
   explicit TReplacingFileStream(const QString& target);  // EFCreateError
   ~TReplacingFileStream() override;                       // discards unless committed
-  // Flush, give the new file the target's permissions, rename it over the target.
-  // With a backup name the old target is kept under that name, replacing an older
-  // backup only once the new one exists; every failure leaves target and old backup
-  // as they were.
+  // Flush, give the new file the target's permissions, rename it over the target, flush the
+  // folder. With a backup name the old target is kept under that name, replacing an older
+  // backup only once the new one exists; every failure leaves target and old backup as they
+  // were.
   void Commit(const QString& backupName = QString());
   const QString& TargetName() const { return FTarget; }
 private:
+  void CommitInPlace(const QString& backupName);
+  bool RestoreInPlace() noexcept;
   QString FTarget;
+  QByteArray FScratch;  // the new file; writing in place, the copy of the old bytes
+  bool FInPlace = false;
   bool FCommitted = false;
 };

@@ -160,6 +160,14 @@ QString ChangeFileExt(const QString& path, const QString& ext) {
 
 QString ExpandFileName(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
+bool FileNameFits(const QString& path) {
+  QString dir = ExtractFileDir(path);
+  if (dir.isEmpty()) dir = QStringLiteral(".");
+  long most = ::pathconf(native(dir).constData(), _PC_NAME_MAX);
+  if (most <= 0) most = 255;
+  return native(ExtractFileName(path)).size() <= most;
+}
+
 // The install layout, as the build was configured for it; relative folders are below the
 // install prefix, which follows from where the executable is.
 #if !defined(ZQ_INSTALL_PREFIX) || !defined(ZQ_INSTALL_BINDIR) || !defined(ZQ_INSTALL_LIBDIR) || \

@@ -59,6 +59,8 @@ QString ExtractFilePath(const QString& path); // with trailing separator
 QString ExtractFileDir(const QString& path);  // without trailing separator
 QString ChangeFileExt(const QString& path, const QString& ext);
 QString ExpandFileName(const QString& path);
+// The last part of path is not longer than its folder's file system allows.
+bool FileNameFits(const QString& path);
 
 // A file that ships with the program (help, the shell extension): beside the executable, as
 // in the build tree, or, for an installed program, in its folders below the install tree's
