@@ -242,6 +242,14 @@ void TfrmMain::PatternReplace() {
   for (const TVXHMatch& m : matches)
     bytes.push_back(replacement.Apply(ed.DataPointer(), pattern->Groups(ed.DataPointer(), ed.DataSize(), m)));
 
+  // All or none: a document that would outgrow its limit on the way is refused before the
+  // first change (with the size locked, nothing grows).
+  if (!ed.NoSizeChange()) {
+    int64_t size = ed.DataSize(), most = size;
+    for (size_t k = 0; k < matches.size(); ++k) most = std::max(most, size += bytes[k].size() - matches[k].Length);
+    ed.CheckSizeLimit(most);
+  }
+
   // Replacements that change the size move the rest of the document each time: many of them
   // take a while, so they show progress and can be stopped (each one done stays, undoably).
   int count = 0;

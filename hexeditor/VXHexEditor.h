@@ -40,6 +40,9 @@ public:
   // ---- document
   // The most bytes a document can hold; an edit that would grow it beyond is refused.
   static constexpr int64_t kMaxDocumentSize = 0x7FFFFFFF;
+  // Raises EVXHexEditor when a document of NewSize bytes would be too large. Commands that
+  // make many changes check the largest size they reach before the first one.
+  void CheckSizeLimit(int64_t NewSize) const;
   int DataSize() const { return static_cast<int>(FDataStorage.Size()); }
   const QString& FileName() const { return FFileName; }
   bool ReadOnlyFile() const { return FReadOnlyFile; }
@@ -312,8 +315,6 @@ protected:
 
   friend class TVXHUndoStorage;
   virtual void DoBookmarkChanged();
-  // Raises EVXHexEditor when a document of NewSize bytes would be too large.
-  void CheckSizeLimit(int64_t NewSize) const;
   void CheckReplaceAllSize(const uint8_t* Pattern, int Length, int Size, bool IgnoreCase, int Start);
   void ResetUndo();
   void ClearChangeMarks();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -271,6 +272,30 @@ TEST_F(FindPatterns, ReplaceErrors) {
   Main->acReplace->trigger();
   EXPECT_EQ(Script.Errors().value(2), QStringLiteral("error: Die Gruppe $2 gibt es im Suchmuster nicht."));
   EXPECT_EQ(Bytes(ed), QByteArray("abc"));
+}
+
+// Two replacements that would each add a byte to a document one byte below the size limit:
+// neither is made, since the second could not be.
+TEST_F(FindPatterns, AReplaceAllThatWouldOutgrowTheSizeLimitChangesNothing) {
+  const QString path = Dir.Path(QStringLiteral("large.bin"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(TCustomVXHexEditor::kMaxDocumentSize - 1));  // sparse: costs no disk space
+    ASSERT_TRUE(f.seek(1000) && f.putChar('A') && f.seek(5000) && f.putChar('A'));
+  }
+  Main->acFileNew->trigger();
+  TVXHexEditorEx& ed = Active();
+  ed.LoadFromFile(path);
+  ed.SetReadOnlyView(false);
+  Steps.push_back(Replace(QStringLiteral("41 ??"), QStringLiteral("41 42 43"), true, false));
+  Main->acReplace->trigger();
+  ASSERT_EQ(Script.Errors().size(), 1) << Script.Log.join(u'\n').toStdString();
+  EXPECT_TRUE(Script.Errors().first().contains(QStringLiteral("2147483647 Bytes"))) << Script.Errors().first().toStdString();
+  EXPECT_EQ(ed.DataSize(), TCustomVXHexEditor::kMaxDocumentSize - 1);
+  EXPECT_EQ(ed.GetByte(1001), 0);
+  EXPECT_FALSE(ed.CanUndo());
+  EXPECT_FALSE(ed.Modified());
 }
 
 // ------------------------------------------------------------------ find all
