@@ -210,6 +210,27 @@ TEST(SaveFaults, ChildSavingUntilKilled) {
   ::pause();  // the parent ends this process
 }
 
+namespace {
+
+// Saves `file` over itself in a child process and kills it at a random moment: anywhere from
+// before the first byte to after the end.
+void SaveUntilKilled(const QString& file, std::mt19937& rng) {
+  int readFd = -1;
+  const pid_t child = SpawnTestChild("SaveFaults.ChildSavingUntilKilled", {"ZQ_KILL_SAVE=" + QFile::encodeName(file)}, readFd);
+  ASSERT_GT(child, 0);
+  const int steps = static_cast<int>(rng() % 110);
+  int seen = 0;
+  char c = 0;
+  while (seen < steps && ::read(readFd, &c, 1) == 1 && c == 'p') ++seen;
+  ::usleep(rng() % 3000);  // into the writing between two steps, or the final renames
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(readFd);
+}
+
+}  // namespace
+
 // A save killed at a random moment: the file is the old one or the new one, whole; at most
 // one scratch file of ours is left, and the next save removes it.
 TEST(SaveFaults, KilledInTheMiddle) {
@@ -220,19 +241,7 @@ TEST(SaveFaults, KilledInTheMiddle) {
     const QByteArray old = TempDir::Pattern(8 << 20, 5);
     const QString file = dir.Write(QStringLiteral("doc.bin"), old);
     const QByteArray fresh = TempDir::Pattern(static_cast<int>(old.size()), 99);
-    int readFd = -1;
-    const pid_t child = SpawnTestChild("SaveFaults.ChildSavingUntilKilled", {"ZQ_KILL_SAVE=" + QFile::encodeName(file)}, readFd);
-    ASSERT_GT(child, 0);
-    // Kill after a random number of steps: anywhere from before the first byte to after the end.
-    const int steps = static_cast<int>(rng() % 110);
-    int seen = 0;
-    char c = 0;
-    while (seen < steps && ::read(readFd, &c, 1) == 1 && c == 'p') ++seen;
-    ::usleep(rng() % 3000);  // into the writing between two steps, or the final renames
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(readFd);
+    ASSERT_NO_FATAL_FAILURE(SaveUntilKilled(file, rng));
 
     const QByteArray now = TempDir::Read(file);
     EXPECT_TRUE(now == old || now == fresh) << "run " << run << ": the file is neither the old nor the new one";
@@ -548,18 +557,7 @@ TEST(SaveFaults, KilledWhileWritingAFileWithTwoNames) {
     const QString second = dir.Path(QStringLiteral("second.bin"));
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
     const QByteArray fresh = TempDir::Pattern(static_cast<int>(old.size()), 99);
-    int readFd = -1;
-    const pid_t child = SpawnTestChild("SaveFaults.ChildSavingUntilKilled", {"ZQ_KILL_SAVE=" + QFile::encodeName(file)}, readFd);
-    ASSERT_GT(child, 0);
-    const int steps = static_cast<int>(rng() % 110);
-    int seen = 0;
-    char c = 0;
-    while (seen < steps && ::read(readFd, &c, 1) == 1 && c == 'p') ++seen;
-    ::usleep(rng() % 3000);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(readFd);
+    ASSERT_NO_FATAL_FAILURE(SaveUntilKilled(file, rng));
 
     EXPECT_EQ(Inode(file), Inode(second)) << "run " << run;
     const QByteArray now = TempDir::Read(file);
