@@ -70,6 +70,10 @@ struct TIniText {
   std::vector<TLineInfo> Info;  // parallel to Lines
   TIniEncoding Encoding = TIniEncoding::Utf8;
   QString Eol = kNativeEol;
+  bool CaseSensitive = false;  // section names and keys
+
+  bool Same(const QString& a, const QString& b) const { return CaseSensitive ? a == b : SameName(a, b); }
+  QString Fold(const QString& name) const { return CaseSensitive ? name : name.toCaseFolded(); }
 
   void SetText(const QString& text) {
     bool eolSeen = false;
@@ -112,7 +116,7 @@ struct TIniText {
     bool in = false;
     for (qsizetype i = 0; i < Lines.size(); ++i) {
       const TLineInfo& li = Info[i];
-      if (li.Kind == TLineKind::Section) in = SameName(li.Name, section);
+      if (li.Kind == TLineKind::Section) in = Same(li.Name, section);
       else if (in && li.Kind == TLineKind::Key) f(i);
     }
   }
@@ -120,7 +124,7 @@ struct TIniText {
   qsizetype FindKey(const QString& section, const QString& ident) const {
     qsizetype found = -1;
     ForEachKey(section, [&](qsizetype i) {
-      if (found < 0 && SameName(Info[i].Name, ident)) found = i;
+      if (found < 0 && Same(Info[i].Name, ident)) found = i;
     });
     return found;
   }
@@ -363,6 +367,7 @@ TIniFile::~TIniFile() = default;
 void TIniFile::BeginUpdate() {
   auto u = std::make_unique<TUpdate>(FFileName);
   u->Text = LoadForWrite(FFileName);
+  u->Text.CaseSensitive = FCaseSensitive;
   FUpdate = std::move(u);
 }
 
@@ -377,6 +382,7 @@ void TIniFile::CancelUpdate() { FUpdate.reset(); }
 
 const TIniText* TIniFile::Current(TIniText& scratch) const {
   if (FUpdate) return &FUpdate->Text;
+  scratch.CaseSensitive = FCaseSensitive;
   return Load(FFileName, scratch) ? &scratch : nullptr;
 }
 
@@ -388,6 +394,7 @@ void TIniFile::Change(const std::function<bool(TIniText&)>& change, bool existin
   if (existingOnly && !QFileInfo::exists(FFileName)) return;
   const TWriteLock lock(WriteTarget(FFileName));
   TIniText t = LoadForWrite(FFileName);
+  t.CaseSensitive = FCaseSensitive;
   if (change(t)) Save(FFileName, t);
 }
 
@@ -436,7 +443,7 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     for (qsizetype i = 0; i < t.Lines.size(); ++i) {
       const TLineInfo& li = t.Info[i];
       if (li.Kind == TLineKind::Section) {
-        in = SameName(li.Name, section);
+        in = t.Same(li.Name, section);
         if (in && insertAt < 0) insertAt = i + 1;
       } else if (in && li.Kind == TLineKind::Key) {
         insertAt = i + 1;
@@ -471,7 +478,7 @@ void TIniFile::ReadKeys(const QString& Section, QStringList& Strings, bool WithV
   QSet<QString> seen;
   t->ForEachKey(Section.trimmed(), [&](qsizetype i) {
     const QString& k = t->Info[i].Name;
-    const QString folded = k.toCaseFolded();
+    const QString folded = t->Fold(k);
     if (seen.contains(folded)) return;
     seen.insert(folded);
     Strings << (WithValues ? k + u'=' + Truncated(t->ValueAt(i)) : k);
@@ -490,7 +497,7 @@ void TIniFile::ReadSections(QStringList& Strings) const {
   QSet<QString> seen;
   for (const TLineInfo& li : t->Info) {
     if (li.Kind != TLineKind::Section) continue;
-    const QString folded = li.Name.toCaseFolded();
+    const QString folded = t->Fold(li.Name);
     if (seen.contains(folded)) continue;
     seen.insert(folded);
     Strings << li.Name;
@@ -507,7 +514,7 @@ bool TIniFile::SectionExists(const QString& Section) const {
   if (!t) return false;
   const QString section = Section.trimmed();
   for (const TLineInfo& li : t->Info)
-    if (li.Kind == TLineKind::Section && SameName(li.Name, section)) return true;
+    if (li.Kind == TLineKind::Section && t->Same(li.Name, section)) return true;
   return false;
 }
 
@@ -524,7 +531,7 @@ void TIniFile::EraseSection(const QString& Section) {
         bool in = false, changed = false, atEnd = false;
         for (qsizetype i = 0; i < t.Lines.size();) {
           const TLineInfo& li = t.Info[i];
-          if (li.Kind == TLineKind::Section) in = SameName(li.Name, section);
+          if (li.Kind == TLineKind::Section) in = t.Same(li.Name, section);
           if (in) {
             t.Remove(i);
             changed = true;
@@ -548,10 +555,30 @@ void TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
       [&](TIniText& t) {
         std::vector<qsizetype> doomed;
         t.ForEachKey(section, [&](qsizetype i) {
-          if (SameName(t.Info[i].Name, ident)) doomed.push_back(i);
+          if (t.Same(t.Info[i].Name, ident)) doomed.push_back(i);
         });
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) t.Remove(*it);
         return !doomed.empty();
       },
       true);
+}
+
+QStringList TIniFile::GetStrings() const {
+  TIniText scratch;
+  const TIniText* t = Current(scratch);
+  return t ? t->Lines : QStringList();
+}
+
+void TIniFile::SetStrings(const QStringList& Lines) {
+  QStringList lines;
+  lines.reserve(Lines.size());
+  for (const QString& l : Lines) lines << OneLine(l);
+  Change([&](TIniText& t) {
+    if (t.Lines == lines) return false;
+    t.Lines = lines;
+    t.Info.clear();
+    t.Info.reserve(lines.size());
+    for (const QString& l : t.Lines) t.Info.push_back(Classify(l));
+    return true;
+  });
 }

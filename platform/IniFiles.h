@@ -4,8 +4,8 @@
 // section above it; every other line (blank lines, comments starting with ';' or '#', lines
 // without '=', lines before the first section) is kept as it is but has no meaning.
 //
-// - Section names and keys are compared without regard to letter case; the first entry of a
-//   key wins (a section written twice in the file counts as one, its parts in file order).
+// - Section names and keys are compared without regard to letter case (unless SetCaseSensitive
+//   asks for exact names); the first entry of a key wins (a section written twice in the file counts as one, its parts in file order).
 // - Values are trimmed of surrounding blanks on reading; ReadString returns at most 2047
 //   characters. Quotes around a value are not removed.
 // - Every operation reads the file anew, so a change made by another program is seen; every
@@ -100,6 +100,16 @@ public:
   void CancelUpdate();
   bool Updating() const { return FUpdate != nullptr; }
 
+  // Section names and keys compared exactly, for names that are paths on a system where
+  // letter case tells files apart. Off: compared without regard to letter case.
+  void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+  bool CaseSensitive() const { return FCaseSensitive; }
+
+  // The file as lines, and a new text from lines, written as any write is (line breaks inside
+  // a line become blanks). Within an update both work on its copy.
+  QStringList GetStrings() const;
+  void SetStrings(const QStringList& Lines);
+
 private:
   struct TUpdate;
   void ReadKeys(const QString& Section, QStringList& Strings, bool WithValues) const;
@@ -112,4 +122,5 @@ private:
   void Change(const std::function<bool(TIniText&)>& change, bool existingOnly = false);
   QString FFileName;
   std::unique_ptr<TUpdate> FUpdate;
+  bool FCaseSensitive = false;
 };

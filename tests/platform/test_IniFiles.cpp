@@ -744,3 +744,63 @@ TEST(IniFile, WhenNoNewFileCanBeMadeTheOldFileStaysWhole) {
   EXPECT_EQ(TempDir::Read(p), old);
   EXPECT_EQ(Entries(folder), QStringList({"a.ini"}));
 }
+
+// ---------------------------------------------------------------------------- exact names, whole text
+
+TEST(IniFile, CaseSensitiveNamesTellPathsApartThatDifferInLetterCase) {
+  TempDir d;
+  const QString p = d.Write("a.ini", "[/a/X]\nk=1\n[/a/x]\nk=2\nK=3\n");
+  TIniFile exact(p), folded(p);
+  exact.SetCaseSensitive(true);
+  QStringList sections, values;
+  exact.ReadSections(sections);
+  EXPECT_EQ(sections, QStringList({"/a/X", "/a/x"}));
+  exact.ReadSectionValues("/a/x", values);
+  EXPECT_EQ(values, QStringList({"k=2", "K=3"}));
+  EXPECT_EQ(exact.ReadString("/a/X", "K", "-"), "-");
+  EXPECT_TRUE(exact.SectionExists("/a/x"));
+  EXPECT_FALSE(exact.SectionExists("/A/x"));
+  exact.WriteString("/a/x", "k", "4");  // the second section, not the first
+  exact.EraseSection("/A/X");           // no such section: nothing happens
+  EXPECT_EQ(TempDir::Read(p), "[/a/X]\nk=1\n[/a/x]\nk=4\nK=3\n");
+
+  folded.ReadSections(sections);
+  EXPECT_EQ(sections, QStringList({"/a/X"}));  // one section in two parts
+  folded.ReadSectionValues("/A/X", values);
+  EXPECT_EQ(values, QStringList({"k=1"}));
+}
+
+// A whole new text in one update: read once, replaced once, in the file's own encoding and line ends.
+TEST(IniFile, SetStringsReplacesTheWholeTextInTheFilesOwnForm) {
+  TempDir d;
+  QByteArray utf16("\xFF\xFE", 2);
+  for (char c : QByteArray("[S]\r\nk=1\r\n")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+  const QString p = d.Write("a.ini", utf16);
+  TIniFile ini(p);
+  ini.BeginUpdate();
+  EXPECT_EQ(ini.GetStrings(), QStringList({"[S]", "k=1"}));
+  ini.SetStrings({"[Ä]", "k=zwei\nZeilen"});
+  EXPECT_EQ(ini.GetStrings(), QStringList({"[Ä]", "k=zwei Zeilen"}));
+  EXPECT_EQ(ini.ReadString("Ä", "k", "-"), "zwei Zeilen");
+  EXPECT_EQ(TempDir::Read(p), utf16);  // not yet
+  ini.EndUpdate();
+  EXPECT_EQ(TIniFile(p).ReadString("Ä", "k", "-"), "zwei Zeilen");
+  const QByteArray bytes = TempDir::Read(p);
+  EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+  EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0", 4)));
+  EXPECT_EQ(Entries(d.Path("")), QStringList({"a.ini"}));
+  // Without an update the lines reach the file at once.
+  TIniFile(p).SetStrings({"[T]"});
+  EXPECT_EQ(TIniFile(p).GetStrings(), QStringList({"[T]"}));
+}
+
+TEST(IniFile, SetStringsNeverReplacesAFileItCannotRead) {
+  TempDir d;
+  const QString p = d.Path("folder.ini");
+  ASSERT_TRUE(QDir().mkpath(p));
+  TIniFile ini(p);
+  EXPECT_TRUE(ini.GetStrings().isEmpty());
+  EXPECT_EQ(RaisedMessage([&] { ini.SetStrings({"[S]", "k=1"}); }), WriteError(p));
+  EXPECT_EQ(RaisedMessage([&] { ini.BeginUpdate(); }), WriteError(p));
+  EXPECT_TRUE(QFileInfo(p).isDir());
+}
