@@ -2,13 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringList>
 
 #include <algorithm>
-
-#include "platform/IniFiles.h"
-#include "platform/SysUtils.h"
 
 namespace {
 
@@ -61,7 +57,7 @@ bool ParseBookmark(const QString& value, TStoredBookmark& b) {
 
 // One section as a record; false when it is none. Keys the program does not know are passed
 // over, so that a later version may add some; a key given twice counts once, as the first.
-bool ParseRecord(const TMemIniFile& ini, const QString& section, TBookmarkRecord& r) {
+bool ParseRecord(const TIniFile& ini, const QString& section, TBookmarkRecord& r) {
   if (!TBookmarkStore::Storable(section)) return false;
   r.Path = section;
   bool size = false, time = false;
@@ -127,21 +123,23 @@ bool TBookmarkStore::Storable(const QString& Path) {
   return !Path.isEmpty() && Path.trimmed() == Path && !Path.contains(u'\r') && !Path.contains(u'\n');
 }
 
-TBookmarkStore::TBookmarkStore(const QString& FileName) : FFileName(FileName) {}
-
-TBookmarkStore::~TBookmarkStore() = default;
+TBookmarkStore::TBookmarkStore(const QString& FileName) : FIni(FileName) { FIni.SetCaseSensitive(kCaseSensitive); }
 
 bool TBookmarkStore::Load() {
   FRecords.clear();
-  if (!QFileInfo::exists(FFileName)) return true;
-  const TMemIniFile ini(FFileName, kCaseSensitive);
-  if (ini.ReadFailed()) return false;
-  bool intact = OnlyIniLines(ini.GetStrings());
+  if (FIni.Updating()) FIni.CancelUpdate();
+  try {
+    // One read, under the writers' lock, which stays until Save.
+    FIni.BeginUpdate();
+  } catch (const EIniFileException&) {
+    return false;
+  }
+  bool intact = OnlyIniLines(FIni.GetStrings());
   QStringList sections;
-  ini.ReadSections(sections);
+  FIni.ReadSections(sections);
   for (const QString& section : sections) {
     TBookmarkRecord r;
-    if (!ParseRecord(ini, section, r)) {
+    if (!ParseRecord(FIni, section, r)) {
       intact = false;
       continue;
     }
@@ -179,7 +177,7 @@ bool TBookmarkStore::Put(const TBookmarkRecord& Record) {
   return true;
 }
 
-void TBookmarkStore::Save() const {
+void TBookmarkStore::Save() {
   QStringList lines;
   for (const TBookmarkRecord& r : FRecords) {
     if (!lines.isEmpty()) lines << QString();
@@ -189,12 +187,7 @@ void TBookmarkStore::Save() const {
     for (const TStoredBookmark& b : r.Bookmarks)
       lines << QStringLiteral("%1=%2,%3").arg(b.Index + 1).arg(b.Position).arg(b.InCharField ? kCharField : kHexField);
   }
-  TMemIniFile ini(FFileName, kCaseSensitive);
-  ini.SetStrings(lines);
-  ini.UpdateFile();
-}
-
-bool TBookmarkStore::Lock(int TimeoutMs) {
-  if (!FLock) FLock = std::make_unique<QLockFile>(FFileName + QStringLiteral(".lock"));
-  return FLock->isLocked() || FLock->tryLock(TimeoutMs);
+  if (!FIni.Updating()) FIni.BeginUpdate();
+  FIni.SetStrings(lines);
+  FIni.EndUpdate();
 }

@@ -14,9 +14,8 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <memory>
 
-class QLockFile;
+#include "platform/IniFiles.h"
 
 struct TStoredBookmark {
   int Index = 0;  // 0..9; the file and the menus count them from 1
@@ -49,12 +48,13 @@ public:
   static bool Storable(const QString& Path);
 
   explicit TBookmarkStore(const QString& FileName);
-  ~TBookmarkStore();
-  const QString& FileName() const { return FFileName; }
+  const QString& FileName() const { return FIni.FileName(); }
 
   // Reads the file (a missing one is an empty store). False when it is damaged: it cannot be
   // read, or it holds lines or sections that are no bookmark records; what can be read is
-  // kept, the rest is left out (and gone at the next Save).
+  // kept, the rest is left out (and gone at the next Save). From here until Save, or until
+  // the store goes, the other writers of the file wait, so that nothing written in between
+  // is lost.
   bool Load();
   // Most recently used first.
   const QList<TBookmarkRecord>& Records() const { return FRecords; }
@@ -64,15 +64,10 @@ public:
   bool Put(const TBookmarkRecord& Record);
   bool Remove(const QString& Path);
   // Writes the whole store in one replacing step; raises EIniFileException when the file
-  // cannot be written (the old one stays as it was).
-  void Save() const;
-
-  // Keeps another copy of the program from reading and writing the store in between; false
-  // when it could not be had within TimeoutMs (a store is never worth waiting longer for).
-  bool Lock(int TimeoutMs);
+  // cannot be read or written (the old one stays as it was).
+  void Save();
 
 private:
-  QString FFileName;
+  TIniFile FIni;
   QList<TBookmarkRecord> FRecords;
-  std::unique_ptr<QLockFile> FLock;
 };

@@ -170,12 +170,3 @@ TEST(BookmarkStore, WhichBookmarksComeBack) {
     EXPECT_EQ(back, c.Back ? c.Stored.Bookmarks : QList<TStoredBookmark>());
   }
 }
-
-// Two copies of the program: the second waits for the first, then goes on without the lock.
-TEST(BookmarkStore, TheLockIsHeldByOneStoreAtATime) {
-  TempDir d;
-  const QString file = d.Path(QStringLiteral("bookmarks.ini"));
-  TBookmarkStore first(file), second(file);
-  EXPECT_TRUE(first.Lock(100));
-  EXPECT_FALSE(second.Lock(50));
-}
