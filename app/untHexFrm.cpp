@@ -96,6 +96,7 @@ void TfrmDavAru::closeEvent(QCloseEvent* e) {
       return;
     }
     FClosed = true;
+    if (FOwner) FOwner->StoreBookmarks(*this);
     FFileWatch->Watch(QString());  // a closing window asks nothing more
   }
   QMdiSubWindow::closeEvent(e);
@@ -187,6 +188,7 @@ bool TfrmDavAru::SaveWatched(const QString& Target, const std::function<void()>&
   FFileWatch->Hold();
   Save();
   WatchDocumentFile();
+  if (FOwner) FOwner->StoreBookmarks(*this);
   return true;
 }
 

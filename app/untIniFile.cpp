@@ -80,6 +80,7 @@ const std::vector<TKey>& Keys() {
       ColKey("BGColorChar", &O::BGColorChar),
       ColKey("BGColorChangedData", &O::BGColorChangedData),
       ColKey("BGColorFoundData", &O::BGColorFoundData),
+      BoolKey("SaveBookmarksWithFile", &O::SaveBookmarksWithFile),
   };
   return keys;
 }

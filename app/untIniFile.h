@@ -45,6 +45,7 @@ struct TZQDavAruOptions {
   TColor BGColorChar = clWhite;
   TColor BGColorChangedData = 0x00A8FFFF;
   TColor BGColorFoundData = 0x0080FF80;  // bytes marked by "Alle suchen"
+  bool SaveBookmarksWithFile = true;      // the ten bookmarks stay with each file between runs
 };
 
 extern TZQDavAruOptions DavAruOptions;

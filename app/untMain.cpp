@@ -223,6 +223,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectChecksumCommands();
   ConnectFindCommands();
   CreateStructureCommands();
+  CreateBookmarkCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -447,6 +448,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   miReadOnly->setChecked(!DavAruOptions.OpenReadOnly);
   LoadInspectorState();
   LoadStructureState();
+  LoadBookmarkListState();
   if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance())) {
     QPointer<TfrmMain> self(this);
     app->OnIdle = [self] {
@@ -454,6 +456,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
       self->ApplicationIdle();
       self->UpdateCharsetCommands();
       self->UpdateStructureCommands();
+      self->UpdateBookmarkCommands();
     };
   }
   FMDIClient->setBackground(ColorToQColor(kClientColor));
@@ -489,6 +492,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         }
         frm->davaruMain->SetReadOnlyView(DavAruOptions.OpenReadOnly);
         frm->LoadDocumentFile(path);
+        RestoreBookmarks(*frm);
         frm->show();
       } catch (...) {
         frm->Release();
@@ -544,6 +548,7 @@ void TfrmMain::FormClose(QObject* /*Sender*/, TCloseAction& Action) {
                                 [this](TIniFile& ini) {
                                   SaveInspectorState(ini);
                                   SaveStructureState(ini);
+                                  SaveBookmarkListState(ini);
                                 });
   });
   Action = caFree;

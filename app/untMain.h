@@ -26,6 +26,7 @@ class TIniFile;
 class TfrmStructure;
 class QDockWidget;
 struct TInspectorOptions;
+class TfrmBookmarks;
 class TVXHexEditorEx;
 class TZQHtmlHelp;
 
@@ -268,6 +269,24 @@ public:
   // The five panels of stbrMain, 0 to 4.
   QLabel* StatusPanel(int index) const;
 
+  // ---- bookmarks kept with the file, and the bookmark list
+  TfrmBookmarks* frmBookmarks;
+  QAction* miWindowBookmarks;  // the list's switch, in "&Lesezeichen" and "&Fenster"
+  // "bookmarks.ini" beside the settings file.
+  QString BookmarkStoreFile() const;
+  // After a document was loaded from its file: its stored bookmarks come back when they fit.
+  void RestoreBookmarks(TfrmDavAru& Frm);
+  // After a save, and when a window closes: the set bookmarks are stored for the document's
+  // file, as long as the document is what that file holds.
+  void StoreBookmarks(TfrmDavAru& Frm);
+  // Removes every stored bookmark (the option was switched off).
+  void ClearBookmarkStore();
+  // Check marks of the bookmark menus; the list's editor and format.
+  void UpdateBookmarkMenus();
+  void UpdateBookmarkCommands();
+  void LoadBookmarkListState();
+  void SaveBookmarkListState(TIniFile& Ini);
+
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -288,6 +307,10 @@ private:
   void ConnectChecksumCommands();
   void ConnectFindCommands();
   void CreateStructureCommands();
+  void CreateBookmarkCommands();
+  // A store that cannot be read or written is reported once a run; then it is passed over.
+  void ReportBookmarkStore(const QString& Text);
+  bool FBookmarkStoreReported = false;
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

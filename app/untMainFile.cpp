@@ -78,6 +78,7 @@ TVXHexEditorEx& TfrmMain::OpenInNewWindow(const QString& path) {
   TVXHexEditorEx& ed = *frm->davaruMain;
   ApplySettings(ed);
   frm->LoadDocumentFile(path);
+  RestoreBookmarks(*frm);
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
   return ed;
 }

@@ -53,7 +53,9 @@ void TfrmMain::acOptionsExecute() {
   TfrmOptions dlg(miFileLastFiles, miFileLastFolders, this);
   dlg.SettingsToDialog();
   const bool old = DavAruOptions.UseShellExtension;
+  const bool keptBookmarks = DavAruOptions.SaveBookmarksWithFile;
   if (RunModal(dlg, RunDialog) != QDialog::Accepted) return;
+  if (keptBookmarks && !DavAruOptions.SaveBookmarksWithFile) ClearBookmarkStore();
   // A value an editor refuses ends the command at that window, and the user sees the error.
   for (TfrmDavAru* frm : EditorWindows()) ApplySettings(*frm->davaruMain);
   if (DavAruOptions.UseShellExtension != old) RegisterShellExtension(DavAruOptions.UseShellExtension);

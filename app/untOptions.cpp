@@ -295,12 +295,15 @@ void TfrmOptions::CreateOtherTab() {
   btnClearLastList = NewButton(p, "btnClearLastList", QStringLiteral("Letzte Dateien/Ordner zurücksetzen"));
   cbUseShellExtension =
       NewCheckBox(p, "cbUseShellExtension", QStringLiteral("Shell-Erweiterung im Explorer aktivieren"));
+  cbBookmarksWithFile =
+      NewCheckBox(p, "cbBookmarksWithFile", QStringLiteral("Lesezeichen mit der Datei speichern"));
   auto* button = new QHBoxLayout;
   button->addWidget(btnClearLastList);
   button->addStretch();
   auto* layout = new QVBoxLayout(p);
   layout->addLayout(button);
   layout->addWidget(cbUseShellExtension);
+  layout->addWidget(cbBookmarksWithFile);
   layout->addStretch();
 
   connect(btnClearLastList, &QPushButton::clicked, this, [this] { btnClearLastListClick(); });
@@ -365,6 +368,7 @@ void TfrmOptions::SettingsToDialog() {
   cbShowRuler->setChecked(o.ShowRuler);
   cbOpenReadOnly->setChecked(!o.OpenReadOnly);
   cbUseShellExtension->setChecked(o.UseShellExtension);
+  cbBookmarksWithFile->setChecked(o.SaveBookmarksWithFile);
 
   SetNumberText(edtBytesPerColumn, o.BytesPerColumn);
   SetNumberText(edtBytesPerRow, o.BytesPerRow);
@@ -430,6 +434,7 @@ void TfrmOptions::DialogToSettings() {
   o.DrawGridLines = cbShowGridLines->isChecked();
   o.ShowRuler = cbShowRuler->isChecked();
   o.UseShellExtension = cbUseShellExtension->isChecked();
+  o.SaveBookmarksWithFile = cbBookmarksWithFile->isChecked();
 
   const QString ext = edtBackupExt->text();
   if (ext.isEmpty())

@@ -69,6 +69,7 @@ public:
   // ---- "Sonstiges"
   QPushButton* btnClearLastList;
   QCheckBox* cbUseShellExtension;
+  QCheckBox* cbBookmarksWithFile;  // "Lesezeichen mit der Datei speichern"
 
   QPushButton* Button1;  // "Ok"
   QPushButton* Button2;  // "Abbrechen"

@@ -63,7 +63,9 @@ TEST_F(Inspector, TheSwitchInFensterSurvivesTheWindowListAndShowsTheDock) {
     const qsizetype at = items.indexOf(Main->miWindowInspector);
     ASSERT_GE(at, 0);
     EXPECT_EQ(items.indexOf(Main->miWindowArrange), at - 2);  // the five items, a line, the switch
-    EXPECT_EQ(items.size(), at + 1 + 1 + 1 + 2);               // the structure's switch, a line, the two windows
+    EXPECT_EQ(items.indexOf(Main->miWindowStructure), at + 1);  // the structure's switch
+    EXPECT_EQ(items.indexOf(Main->miWindowBookmarks), at + 2);  // the bookmark list's switch
+    EXPECT_EQ(items.size(), at + 3 + 1 + 2);                    // then a line and the two windows
   }
   Main->miWindowInspector->trigger();
   EXPECT_FALSE(Dock().isHidden());
@@ -81,7 +83,7 @@ TEST_F(Inspector, ItsStateLivesInItsOwnSectionOfTheSettingsFile) {
   QStringList editor, own;
   file.ReadSection(QStringLiteral("EDITOR"), editor);
   file.ReadSectionValues(QStringLiteral("Dateninspektor"), own);
-  EXPECT_EQ(editor.size(), 31);  // the editor's thirty keys and the colour of the find-all marks
+  EXPECT_EQ(editor.size(), 32);  // the thirty, the colour of the find-all marks and the bookmark option
   EXPECT_EQ(own.mid(0, 2), QStringList({QStringLiteral("Sichtbar=1"), QStringLiteral("BigEndian=1")}));
 
   Main = std::make_unique<TfrmMain>(ini);

@@ -366,7 +366,8 @@ TEST_F(FindPatterns, TheMarkColourIsASettingAtTheEndOfTheEditorSection) {
   const QString ini = Dir.Path(QStringLiteral("test.ini"));
   WriteSettings(ini);
   const QByteArray text = TempDir::Read(ini);
-  EXPECT_TRUE(text.trimmed().endsWith("BGColorChangedData=11075583\nBGColorFoundData=8454016"));
+  // After the thirty described keys; the bookmark option came later still.
+  EXPECT_TRUE(text.trimmed().endsWith("BGColorChangedData=11075583\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1"));
   DavAruOptions.BGColorFoundData = 0x00FF00FF;
   TVXHexEditorEx& ed = Open("x");
   ApplySettings(ed);

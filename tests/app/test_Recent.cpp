@@ -372,7 +372,8 @@ TEST(EndOfRun, KeepsUnknownSectionsAndKeysWhereTheyAre) {
                           "OffsetFormat=r10:|", "ColorOffset=0", "ColorActOffset=16777215", "ColorChar=0",
                           "ColorEvenColumn=8388608", "ColorOddColumn=16711680", "ColorChangedData=128",
                           "ColorGatter=12632256", "BGColorOffset=-2147483633", "BGColorActOffset=8421504",
-                          "BGColorChar=16777215", "BGColorChangedData=11075583", "BGColorFoundData=8454016"})
+                          "BGColorChar=16777215", "BGColorChangedData=11075583", "BGColorFoundData=8454016",
+                          "SaveBookmarksWithFile=1"})
     editor += QByteArray(key) + '\n';
   const QByteArray expected = "; von Hand\n[EDITOR]\nZukunft=42\nBytesPerRow=8\n" + editor +
                               "\n"

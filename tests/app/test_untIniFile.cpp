@@ -55,6 +55,7 @@ const char* const kDefaultLines[] = {
     "BGColorChar=16777215",
     "BGColorChangedData=11075583",
     "BGColorFoundData=8454016",  // the marks of "Alle suchen", after the thirty described keys
+    "SaveBookmarksWithFile=1",   // bookmarks kept with their files
 };
 
 QByteArray DefaultFile() {
@@ -95,6 +96,7 @@ void Scramble(TZQDavAruOptions& o) {
   o.BGColorActOffset = 9;
   o.BGColorChar = 10;
   o.BGColorChangedData = 11;
+  o.SaveBookmarksWithFile = false;
 }
 
 void ExpectDefaults(const TZQDavAruOptions& o, const char* exceptKey = "") {
@@ -105,6 +107,7 @@ void ExpectDefaults(const TZQDavAruOptions& o, const char* exceptKey = "") {
     EXPECT_EQ(o.f, d.f) << #f;           \
   }
   ZQ_EXPECT_DEFAULT(BytesPerRow);
+  ZQ_EXPECT_DEFAULT(SaveBookmarksWithFile);
   ZQ_EXPECT_DEFAULT(BytesPerColumn);
   ZQ_EXPECT_DEFAULT(CreateBackup);
   ZQ_EXPECT_DEFAULT(DrawGridLines);
@@ -178,7 +181,8 @@ TEST_F(Settings, FreshWriteHasTheSectionLineThenThirtyKeysInOrder) {
   WriteSettings(p);
   const QByteArray text = TempDir::Read(p);
   EXPECT_EQ(text, DefaultFile());
-  EXPECT_EQ(text.count('\n'), 32);
+  EXPECT_EQ(text.count('\n'), 33);
+  EXPECT_TRUE(text.endsWith("\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1\n"));
   EXPECT_LT(text.indexOf("OpenReadOnly="), text.indexOf("ShowRuler="));
   EXPECT_TRUE(text.contains("\nBGColorOffset=-2147483633\n"));
   EXPECT_TRUE(text.contains("\nOffsetFormat=-!10:0x|\n"));
@@ -263,7 +267,7 @@ TEST_F(Settings, OnlyShowRulerGivenEverythingElseDefault) {
   EXPECT_EQ(TempDir::Read(p), expected);
   QStringList keys;
   TIniFile(p).ReadSection("EDITOR", keys);
-  EXPECT_EQ(keys.size(), 31);
+  EXPECT_EQ(keys.size(), 32);
   EXPECT_EQ(keys.first(), "ShowRuler");
 }
 
