@@ -45,6 +45,12 @@ protected:
     frm.close();
     FlushDeletes();
   }
+  // Opens the file, sets one bookmark and closes it again: the bookmark is stored.
+  void StoreOne(const QString& path, int bookmark = 0, int position = 5) {
+    TfrmDavAru& frm = Open(path);
+    frm.davaruMain->ToggleBookmark(bookmark, position, false);
+    Close(frm);
+  }
   // The set bookmarks, by number.
   static QList<TStoredBookmark> Set(const TVXHexEditorEx& ed) {
     QList<TStoredBookmark> marks;
@@ -148,9 +154,7 @@ TEST_F(Bookmarks, TheTwoHundredAndFirstFileDropsTheOldest) {
     store.Save();
   }
   const QString path = NewFile("new.bin", 100);
-  TfrmDavAru& frm = Open(path);
-  frm.davaruMain->ToggleBookmark(0, 5, false);
-  Close(frm);
+  StoreOne(path);
 
   TBookmarkStore store(Store());
   ASSERT_TRUE(store.Load());
@@ -218,11 +222,7 @@ TEST_F(Bookmarks, ADamagedStoreIsReportedOnceAndPassedOver) {
     QFile::remove(Store());
     c.Damage(Store());
     const QString path = NewFile("g.bin", 100);
-    for (int round = 0; round < 2; ++round) {
-      TfrmDavAru& frm = Open(path);
-      frm.davaruMain->ToggleBookmark(round, 5, false);
-      Close(frm);
-    }
+    for (int round = 0; round < 2; ++round) StoreOne(path, round);
     EXPECT_TRUE(Main->EditorWindows().isEmpty());
     ASSERT_EQ(Boxes().size(), 1);
     EXPECT_TRUE(Boxes().first().contains(QStringLiteral("Die Lesezeichendatei ") + Store() +
@@ -238,9 +238,7 @@ TEST_F(Bookmarks, ADamagedStoreIsReportedOnceAndPassedOver) {
 
 TEST_F(Bookmarks, AStoreThatCannotBeWrittenIsReportedOnceAndTheWindowsClose) {
   const QString path = NewFile("h.bin", 100);
-  TfrmDavAru& first = Open(path);
-  first.davaruMain->ToggleBookmark(0, 5, false);
-  Close(first);
+  StoreOne(path);
   const QByteArray before = TempDir::Read(Store());
   for (int round = 1; round <= 2; ++round) {
     TfrmDavAru& frm = Open(path);
@@ -261,9 +259,7 @@ TEST_F(Bookmarks, AStoreThatCannotBeWrittenIsReportedOnceAndTheWindowsClose) {
 
 TEST_F(Bookmarks, WithTheOptionOffNothingIsStoredOrRestored) {
   const QString path = NewFile("i.bin", 100);
-  TfrmDavAru& frm = Open(path);
-  frm.davaruMain->ToggleBookmark(0, 5, false);
-  Close(frm);
+  StoreOne(path);
   const QByteArray stored = TempDir::Read(Store());
 
   DavAruOptions.SaveBookmarksWithFile = false;
@@ -278,10 +274,7 @@ TEST_F(Bookmarks, WithTheOptionOffNothingIsStoredOrRestored) {
 }
 
 TEST_F(Bookmarks, SwitchingTheOptionOffEmptiesTheStoreAndIsKeptInTheSettings) {
-  const QString path = NewFile("k.bin", 100);
-  TfrmDavAru& frm = Open(path);
-  frm.davaruMain->ToggleBookmark(0, 5, false);
-  Close(frm);
+  StoreOne(NewFile("k.bin", 100));
   ASSERT_TRUE(FileExists(Store()));
 
   // Cancelled: nothing happens.
