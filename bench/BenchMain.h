@@ -4,11 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 
 // Bytes that neither compress nor repeat, the same for the same seed (a linear congruential
@@ -46,6 +53,70 @@ struct TRunTimes {
   }
 };
 
+// Resident and huge-page kibibytes of the mappings that overlap [p, p + size): which pages a
+// buffer uses.
+struct TPages {
+  long RssKiB = 0, HugeKiB = 0;
+};
+inline TPages PagesOf(const void* p, int64_t size) {
+  TPages r;
+  const auto lo = reinterpret_cast<uintptr_t>(p), hi = lo + static_cast<uintptr_t>(size);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long start = 0, end = 0;
+    char sep = 0;
+    // A mapping's header starts with its range; its fields start with a name and a colon.
+    if (std::sscanf(line.c_str(), "%lx-%lx%c", &start, &end, &sep) == 3 && sep == ' ') {
+      inside = start < hi && lo < end;
+    } else if (inside) {
+      long kib = 0;
+      if (std::sscanf(line.c_str(), "Rss: %ld", &kib) == 1) r.RssKiB += kib;
+      else if (std::sscanf(line.c_str(), "AnonHugePages: %ld", &kib) == 1) r.HugeKiB += kib;
+    }
+  }
+  return r;
+}
+
+// Figures a part run in a child process hands back, by name.
+using TFigures = std::map<std::string, double>;
+
+// Parts of a benchmark that must run in a fresh process (a first load meets memory that the
+// process has never touched): the program starts itself again with --child=NAME, and the
+// part registered under NAME prints its figures as "name value" lines.
+inline std::map<std::string, std::function<TFigures()>>& ChildParts() {
+  static std::map<std::string, std::function<TFigures()>> parts;
+  return parts;
+}
+
+inline bool RegisterChildPart(const std::string& name, std::function<TFigures()> part) {
+  ChildParts()[name] = std::move(part);
+  return true;
+}
+
+inline int RunChildPartHere(const char* name) {
+  const auto it = ChildParts().find(name);
+  if (it == ChildParts().end()) return 2;
+  for (const auto& [key, value] : it->second()) std::printf("%s %.9g\n", key.c_str(), value);
+  return 0;
+}
+
+// Runs a registered part in a fresh process of this program; empty when the child failed.
+inline TFigures RunChildPart(const std::string& name) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child=") + QString::fromStdString(name)});
+  TFigures figures;
+  if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    std::fputs(child.readAllStandardError().constData(), stderr);
+    return figures;
+  }
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    const int blank = line.indexOf(' ');
+    if (blank > 0) figures[line.left(blank).toStdString()] = line.mid(blank + 1).toDouble();
+  }
+  return figures;
+}
+
 // Times one call of f.
 template <typename F>
 double TimeOnce(F&& f) {
@@ -58,6 +129,8 @@ double TimeOnce(F&& f) {
   int main(int argc, char** argv) {                                               \
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);       \
     QApplication app(argc, argv);                                                 \
+    if (argc == 2 && std::strncmp(argv[1], "--child=", 8) == 0)                   \
+      return RunChildPartHere(argv[1] + 8);                                       \
     ::benchmark::Initialize(&argc, argv);                                         \
     ::benchmark::RunSpecifiedBenchmarks();                                        \
     ::benchmark::Shutdown();                                                      \
