@@ -14,13 +14,14 @@
 namespace {
 constexpr int kSize = 256 << 20;
 
-// The baseline's memory comes from the same allocator as the document's (a mapping of its
-// own, with huge pages where the system has them), so both move bytes through the same pages.
+// The baseline's memory comes from the same allocator as the document's and is filled and
+// advised as a load does it, so both move bytes through the same kind of pages.
 struct TBaselineBuffer {
   TMemoryStream Block;
   TBaselineBuffer() {
     Block.SetSize(int64_t(kSize) + 1);
     std::memset(Block.Memory(), 0x5A, size_t(kSize) + 1);
+    Block.AdviseHugePages();
   }
   void Move() { std::memmove(Block.Memory() + 1, Block.Memory(), kSize); }
 };

@@ -103,6 +103,7 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
     FDataStorage.Swap(fresh);
     FDataStorage.SetPosition(0);
     if (size > 0) CopyWithProgress(Stream, FDataStorage, -1, pkLoad);
+    FDataStorage.AdviseHugePages();
     FDataStorage.SetPosition(0);
   } catch (...) {
     failure = std::current_exception();

@@ -49,22 +49,61 @@ constexpr int64_t kHugePage = int64_t(2) << 20;
 
 int64_t roundUp(int64_t n, int64_t to) { return (n + to - 1) & ~(to - 1); }
 
-uint8_t* mapBlock(int64_t size) {
+uint8_t* mapBlock(int64_t size, bool hugePages) {
   void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-  // Fewer page faults when a large document is first touched. The advice covers the whole
+  // Fewer page faults when a large block grows into fresh memory. The advice covers the whole
   // mapping: advising part of it would split it, and a split mapping cannot be moved.
-  ::madvise(p, static_cast<size_t>(size), MADV_HUGEPAGE);
+  if (hugePages) ::madvise(p, static_cast<size_t>(size), MADV_HUGEPAGE);
 #endif
   return static_cast<uint8_t*>(p);
+}
+
+// The largest mapping a stream gave back, kept for the next stream sized at once that fits
+// into it: a file opened after another was closed is read into pages the program holds
+// instead of fresh ones, which the system must clear first (and a virtual machine often get
+// from its host). Its pages are marked free, so the system takes them whenever it needs them.
+// One slot without a lock: the program has one thread.
+struct TSpareBlock {
+  uint8_t* Memory = nullptr;
+  int64_t Size = 0;
+} spare;
+
+void keepAsSpare(uint8_t* p, int64_t size) noexcept {
+  if (size <= spare.Size) {
+    ::munmap(p, static_cast<size_t>(size));
+    return;
+  }
+  if (spare.Memory) ::munmap(spare.Memory, static_cast<size_t>(spare.Size));
+#ifdef MADV_FREE
+  ::madvise(p, static_cast<size_t>(size), MADV_FREE);
+#endif
+  spare = {p, size};
+}
+
+// The spare block cut to `size` (a multiple of the page size), or null when it is smaller.
+uint8_t* takeSpare(int64_t size) noexcept {
+  if (spare.Size < size) return nullptr;
+  uint8_t* p = spare.Memory;
+  if (spare.Size > size) ::munmap(p + size, static_cast<size_t>(spare.Size - size));
+  spare = {};
+  return p;
+}
+
+// Gives the spare block back to the system; false when there was none.
+bool dropSpare() noexcept {
+  if (!spare.Memory) return false;
+  ::munmap(spare.Memory, static_cast<size_t>(spare.Size));
+  spare = {};
+  return true;
 }
 }  // namespace
 
 TMemoryStream::~TMemoryStream() { Release(); }
 
 void TMemoryStream::Release() noexcept {
-  if (FMapped) ::munmap(FMemory, static_cast<size_t>(FCapacity));
+  if (FMapped) keepAsSpare(FMemory, FCapacity);
   else std::free(FMemory);
   FMemory = nullptr;
   FCapacity = 0;
@@ -88,14 +127,21 @@ void TMemoryStream::Reserve(int64_t capacity, bool exact) {
     return;
   }
   const int64_t granule = want >= 4 * kHugePage ? kHugePage : 0x1000;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // An empty stream sized at once is filled by its caller right away (a load). Ordinary pages
+  // fault in faster on first touch than huge ones, for which the system clears 2 MiB at a
+  // time and a virtual machine often has to get them from its host first; so the block is
+  // the spare one or comes without the huge-page advice, and AdviseHugePages follows the fill.
+  const bool forFill = exact && FSize == 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt == 2 && !dropSpare()) break;  // the spare block never makes a request fail
     want = roundUp(attempt == 0 ? want : capacity, granule);
     if (FMapped) {
       void* p = ::mremap(FMemory, static_cast<size_t>(FCapacity), static_cast<size_t>(want), MREMAP_MAYMOVE);
       if (p == MAP_FAILED) continue;
       FMemory = static_cast<uint8_t*>(p);
     } else {
-      uint8_t* p = mapBlock(want);
+      uint8_t* p = forFill ? takeSpare(want) : nullptr;
+      if (!p) p = mapBlock(want, !forFill);
       if (!p) continue;
       if (FSize > 0) std::memcpy(p, FMemory, static_cast<size_t>(FSize));  // a small heap block
       std::free(FMemory);
@@ -114,6 +160,12 @@ void TMemoryStream::SetSize(int64_t newSize) {
   Reserve(newSize, true);
   FSize = newSize;
   if (FPosition > FSize) FPosition = FSize;
+}
+
+void TMemoryStream::AdviseHugePages() {
+#ifdef MADV_HUGEPAGE
+  if (FMapped) ::madvise(FMemory, static_cast<size_t>(FCapacity), MADV_HUGEPAGE);
+#endif
 }
 
 void TMemoryStream::Clear() {

@@ -32,7 +32,8 @@ protected:
 
 // A growable contiguous block. Growth does not zero-fill: callers write what they size.
 // Large blocks are mappings of their own, which the kernel can move when they grow, so
-// growing a document of hundreds of megabytes never copies it.
+// growing a document of hundreds of megabytes never copies it. The largest block given back
+// is kept, its pages marked free for the system, for the next stream sized at once.
 class TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;
@@ -44,8 +45,11 @@ public:
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() const override { return FSize; }
-  // Raises EOutOfMemory when the block cannot be had; the old contents stay.
+  // Raises EOutOfMemory when the block cannot be had; the old contents stay. An empty stream
+  // sized here is taken to be filled at once: its block comes in ordinary pages.
   void SetSize(int64_t newSize) override;
+  // Once such a block is filled: the system may gather it into huge pages in the background.
+  void AdviseHugePages();
   // Empties the stream and gives its memory back. Virtual, so a descendant that keeps
   // state beside the bytes resets it with them, whoever empties it.
   virtual void Clear();

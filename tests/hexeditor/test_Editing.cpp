@@ -10,6 +10,7 @@
 
 #include "EditorFixture.h"
 #include "common/EditingModel.h"
+#include "common/TempDir.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditor/VXHUndoStorage.h"
 
@@ -362,6 +363,68 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Files loaded into fresh memory and into the memory a closed document left (a smaller file
+// into a larger block, then a file larger than the block) grow, shrink, undo and save byte for
+// byte; nothing of an earlier document shows.
+TEST(Growth, LoadedFilesGrowShrinkUndoAndSaveByteForByte) {
+  TempDir dir;
+  TCustomVXHexEditor ed;
+  ed.SetMaxUndo(0);
+  std::mt19937 rng(5);
+  for (const int size : {12 << 20, 9 << 20, (20 << 20) + 123}) {
+    const QByteArray file = TempDir::Pattern(size, static_cast<unsigned>(size));
+    ed.LoadFromFile(dir.Write(QStringLiteral("in.bin"), file));
+    Bytes model(file.begin(), file.end());
+    ASSERT_EQ(Doc(ed), model) << size;
+
+    Bytes chunk(3 << 20);
+    for (auto& x : chunk) x = static_cast<uint8_t>(rng());
+    ed.InsertBuffer(chunk.data(), static_cast<int>(chunk.size()), 0, QString(), false);
+    model.insert(model.begin(), chunk.begin(), chunk.end());
+    ASSERT_EQ(Doc(ed), model) << size;
+    const int at = size / 3;
+    ed.OverwriteBuffer(chunk.data(), at, 5 << 20, 7, QString(), false);
+    model.erase(model.begin() + at, model.begin() + at + (5 << 20));
+    model.insert(model.begin() + at, chunk.begin(), chunk.begin() + 7);
+    ASSERT_EQ(Doc(ed), model) << size;
+
+    const QString out = dir.Path(QStringLiteral("out.bin"));
+    ed.SaveToFile(out, false);
+    const QByteArray saved = TempDir::Read(out);
+    EXPECT_EQ(Bytes(saved.begin(), saved.end()), model) << size;
+    while (ed.CanUndo()) ed.Undo();
+    ASSERT_EQ(Doc(ed), Bytes(file.begin(), file.end())) << size;
+    ed.SaveToFile(out, true);
+    EXPECT_EQ(TempDir::Read(out), file) << size;
+    ed.CreateEmptyFile(QString());  // its memory waits for the next load
+  }
+}
+
+// Inserts `bytes` at 0 with the address space limited to what the process has now and
+// `headroom` bytes more; `refused` tells whether the editor ran out of memory. False when the
+// limit could not be set.
+bool InsertWithin(TCustomVXHexEditor& ed, const Bytes& bytes, int64_t headroom, bool& refused) {
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  struct rlimit saved {};
+  if (pages <= 0 || ::getrlimit(RLIMIT_AS, &saved) != 0) return false;
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                   static_cast<rlim_t>(headroom);
+  if (::setrlimit(RLIMIT_AS, &tight) != 0) return false;
+  refused = false;
+  try {
+    ed.InsertBuffer(bytes.data(), static_cast<int>(bytes.size()), 0, QString(), false);
+  } catch (const EOutOfMemory&) {
+    refused = true;
+  }
+  ::setrlimit(RLIMIT_AS, &saved);
+  return true;
+}
+
 // Memory that cannot be had refuses the change before anything is recorded or moved.
 TEST(Growth, OutOfMemoryRefusesTheChangeAndRecordsNothing) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own mappings need the address space";
@@ -374,30 +437,34 @@ TEST(Growth, OutOfMemoryRefusesTheChangeAndRecordsNothing) {
   const Bytes big(256 << 20, 0xEE);
   const Bytes before = Doc(ed);
 
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
-  long pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  ASSERT_GT(pages, 0);
-  struct rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64 << 20);
-  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
   bool refused = false;
-  try {
-    ed.InsertBuffer(big.data(), static_cast<int>(big.size()), 0, QString(), false);
-  } catch (const EOutOfMemory&) {
-    refused = true;
-  }
-  ::setrlimit(RLIMIT_AS, &saved);
+  ASSERT_TRUE(InsertWithin(ed, big, int64_t(64) << 20, refused));
   EXPECT_TRUE(refused);
   EXPECT_EQ(Doc(ed), before);
   EXPECT_EQ(ed.UndoStorage().RecordCount(), records);
   EXPECT_EQ(ed.UndoStorage().Size(), undoSize);
   ed.Undo();
   EXPECT_EQ(Doc(ed), original);
+}
+
+// Memory a closed document left is given up before a change would fail for want of it.
+TEST(Growth, MemoryLeftByAClosedDocumentIsGivenUpForAChange) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own mappings need the address space";
+  {
+    TCustomVXHexEditor closed;
+    Load(closed, Bytes(96 << 20, 0x11));
+  }
+  TCustomVXHexEditor ed;
+  Load(ed, CountingBytes(4096));
+  const Bytes big(64 << 20, 0xEE);
+
+  bool refused = false;
+  ASSERT_TRUE(InsertWithin(ed, big, int64_t(32) << 20, refused));
+  EXPECT_FALSE(refused);
+  Bytes model = big;
+  const Bytes tail = CountingBytes(4096);
+  model.insert(model.end(), tail.begin(), tail.end());
+  EXPECT_EQ(Doc(ed), model);
 }
 
 // ---------------------------------------------------------------- undo storage
