@@ -313,7 +313,8 @@ void TVXHUndoStorage::AddUndo(TVXHUndoKind Kind, int Position, int Count, int Re
     case ukRemoveData: ed.AdjustBookmarks(Position + Count, -Count, size - Count); break;
     case ukInsertBuffer: ed.AdjustBookmarks(Position, Count, size + Count); break;
     case ukReplaceSelection:
-      ed.AdjustBookmarks(Position + ReplaceCount, Count - ReplaceCount, size + Count - ReplaceCount);
+      // Bracketed: at the size limit, size + Count alone overflows.
+      ed.AdjustBookmarks(Position + ReplaceCount, Count - ReplaceCount, size + (Count - ReplaceCount));
       break;
     default: break;
   }
