@@ -19,6 +19,7 @@
 #include "app/untProgress.h"
 #include "hexeditor/VXHexEditor.h"
 #include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
 
 namespace {
 constexpr int kEventIntervalMs = 50;  // events between blocks no more often than this
@@ -73,7 +74,7 @@ bool ComputeEditorChecksums(TCustomVXHexEditor& Editor, int Start, int Count, TC
 }
 
 QString ChecksumRangeText(bool Selection, int Start, int Count) {
-  const QString bytes = Count == 1 ? QStringLiteral("1 Byte") : QStringLiteral("%1 Bytes").arg(Count);
+  const QString bytes = FormatByteCount(Count);
   // Positions are counted from 1, as in the status bar.
   if (Selection) return QStringLiteral("Markierung: Position %1 bis %2 (%3)").arg(Start + 1).arg(Start + Count).arg(bytes);
   return QStringLiteral("Gesamtes Dokument (%1)").arg(bytes);

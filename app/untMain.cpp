@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFont>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,7 +13,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -159,11 +156,7 @@ int RunProgram(int argc, char** argv) {
   QApplication::setWindowIcon(ProgramIcon());
   // Lets the desktop match the windows to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("de.olmand.ZQHEXeditor"));
-  // Qt's own texts (standard dialogs, key names in menus) in German where Qt ships them.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                   QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  InstallGermanLocale();
 
   Guarded([&] { ProcessCommandLine(QApplication::arguments().mid(1)); });
   TfrmMain frmMain;

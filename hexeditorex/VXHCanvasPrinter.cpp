@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QFontMetrics>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
@@ -52,14 +51,6 @@ void TVXHPageImage::Draw(QPainter& Painter, const QRectF& Target) const {
 // ------------------------------------------------------------------ page renderer
 
 namespace {
-
-// The local time format without a time zone, as a clock shows it.
-QString LongTimeFormat() {
-  QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-  f.replace(zone, QString());
-  return f.trimmed();
-}
 
 // Restores the canvas font however the rendering ends.
 struct TFontKeeper {
@@ -275,8 +266,8 @@ QString TVXHCanvasPrinter::ExpandMacros(const QString& Text, int Page) const {
       case u'f': out += Editor ? ExtractFileName(Editor->FileName()) : QString(); break;
       case u'P': out += QString::number(PageCount); break;
       case u'p': out += QString::number(Page); break;
-      case u'd': out += QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); break;
-      case u't': out += QLocale::system().toString(QTime::currentTime(), LongTimeFormat()); break;
+      case u'd': out += QLocale().toString(QDate::currentDate(), ShortDateFormat()); break;
+      case u't': out += QLocale().toString(QTime::currentTime(), LongTimeFormat()); break;
       default:
         out += c;
         out += d;

@@ -6,9 +6,16 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QDateTime>
+#include <QFileSystemModel>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 
 #include <climits>
 #include <cstdlib>
@@ -140,8 +147,54 @@ QString ConvertFilter(const QString& windowsFilter) {
 }
 
 namespace {
+// Qt's file list formats sizes and dates in the system's locale; the program shows them in its own.
+class TLocalFileColumns : public QIdentityProxyModel {
+public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) return FileDialogDateText(files->lastModified(source));
+        if (!files->isDir(source)) return FormatDataSize(files->size(source));
+      }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The detail columns as wide as their longest usual entries, so that no hour is elided.
+void WidenFileColumns(QFileDialog& dlg) {
+  auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;
+  QHeaderView* header = view->header();
+  const QFontMetrics fm(view->font());
+  const int pad = fm.horizontalAdvance(QStringLiteral("MM")) + view->style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+  const int widths[] = {0, fm.horizontalAdvance(FormatDataSize(qint64(999) << 30)) + pad,
+                        fm.horizontalAdvance(QStringLiteral("Einfaches Textdokument")) + pad,
+                        fm.horizontalAdvance(FileDialogDateText(QDateTime(QDate(2026, 12, 31), QTime(23, 59)))) + pad};
+  int extra = 0;
+  for (int i = 1; i < 4 && i < header->count(); ++i)
+    if (header->sectionSize(i) < widths[i]) {
+      extra += widths[i] - header->sectionSize(i);
+      header->resizeSection(i, widths[i]);
+    }
+  // The name keeps its room: the dialog grows by what the other columns took.
+  dlg.resize(dlg.width() + extra, dlg.height());
+}
+
+}  // namespace
+
+void LocaliseFileDialog(QFileDialog& dlg) {
+  // Only Qt's own dialog has these columns; a desktop's native one follows the desktop.
+  if (!dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) return;
+  dlg.setProxyModel(new TLocalFileColumns(&dlg));
+  WidenFileColumns(dlg);
+}
+
+namespace {
 bool runFileDialog(const TFileDialogRequest& req, QString& fileName, bool save) {
   QFileDialog dlg(dialogParent(), req.Title, req.InitialDir, ConvertFilter(req.Filter));
+  LocaliseFileDialog(dlg);
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!req.OverwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -151,6 +204,10 @@ bool runFileDialog(const TFileDialogRequest& req, QString& fileName, bool save) 
   return true;
 }
 }  // namespace
+
+QString FileDialogDateText(const QDateTime& time) {
+  return QLocale().toString(time, ShortDateFormat() + u' ' + QLocale().timeFormat(QLocale::ShortFormat));
+}
 
 bool TWidgetPromptService::OpenFileDialog(const TFileDialogRequest& req, QString& fileName) {
   return runFileDialog(req, fileName, false);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QDateTime;
+class QFileDialog;
 class QWidget;
 class TFont;
 
@@ -66,6 +68,12 @@ public:
 TPromptService& Prompts();
 // Installs a service (not owned); nullptr restores the interactive one.
 void SetPrompts(TPromptService* service);
+
+// Qt's own file dialog with the sizes and dates of its detail list in the program's formats
+// and those columns wide enough for their texts. The prompt service does it for every dialog.
+void LocaliseFileDialog(QFileDialog& dlg);
+// A file's time as the file dialogs show it: "31.12.2026 23:59".
+QString FileDialogDateText(const QDateTime& time);
 
 // Converts "Text (*.a)|*.a|..." to Qt's ";;" filter form.
 QString ConvertFilter(const QString& windowsFilter);

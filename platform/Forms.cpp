@@ -3,6 +3,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -29,6 +32,17 @@ void TApplication::aboutToBlock() {
 
 namespace {
 std::function<TShiftState()> gShiftSource;
+}  // namespace
+
+void InstallGermanLocale() {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  QLocale::setDefault(german);
+  static QTranslator* qtTexts = nullptr;
+  if (qtTexts || !QCoreApplication::instance()) return;
+  qtTexts = new QTranslator(QCoreApplication::instance());
+  if (qtTexts->load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTexts);
 }
 
 TShiftState QueryPhysicalShiftState() {

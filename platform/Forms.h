@@ -25,6 +25,11 @@ private:
   bool FInIdle = false;
 };
 
+// German formats for dates, numbers and sizes wherever a QLocale is asked without naming one
+// (file dialogs, spin boxes, our own texts), and Qt's own texts in German where Qt ships them.
+// Called once at start; the program speaks German whatever the system's locale is.
+void InstallGermanLocale();
+
 // Keyboard modifiers and mouse buttons held right now. Tests may replace the source.
 TShiftState QueryPhysicalShiftState();
 void SetPhysicalShiftStateSource(std::function<TShiftState()> source);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -250,4 +252,29 @@ bool CanOpenForReadWrite(const QString& name) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+// ---------------------------------------------------------------- locale formats
+
+QString ShortDateFormat() {
+  QString f = QLocale().dateFormat(QLocale::ShortFormat);
+  // A two-digit year is ambiguous on a printed page; the desktop's short date shows four.
+  static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+  f.replace(twoDigitYear, QStringLiteral("yyyy"));
+  return f;
+}
+
+QString LongTimeFormat() {
+  QString f = QLocale().timeFormat(QLocale::LongFormat);
+  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+  f.replace(zone, QString());
+  return f.trimmed();
+}
+
+QString FormatByteCount(qint64 count) {
+  return QLocale().toString(count) + (count == 1 ? QStringLiteral(" Byte") : QStringLiteral(" Bytes"));
+}
+
+QString FormatDataSize(qint64 bytes) {
+  return bytes < 1024 ? FormatByteCount(bytes) : QLocale().formattedDataSize(bytes);
 }

@@ -89,3 +89,12 @@ uint32_t GetTickCount();                // milliseconds since an arbitrary start
 // sharing, and for reading and writing? Only a regular file can; opening never blocks.
 bool CanOpenForRead(const QString& name);
 bool CanOpenForReadWrite(const QString& name);
+
+// Dates, times and sizes as the program shows them, in the formats of the default locale
+// (German, see InstallGermanLocale): the short date with a four-digit year ("13.12.2026"),
+// the long time without a time zone ("17:47:05"), a byte count with group separators
+// ("1 Byte", "1.048.576 Bytes") and a size in binary units from 1 KiB on ("1,50 KiB").
+QString ShortDateFormat();
+QString LongTimeFormat();
+QString FormatByteCount(qint64 count);
+QString FormatDataSize(qint64 bytes);

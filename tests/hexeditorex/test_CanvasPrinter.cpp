@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "common/TempDir.h"
@@ -17,6 +18,7 @@
 #include "hexeditorex/PrintRecorder.h"
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/CodePages.h"
+#include "platform/Forms.h"
 #include "platform/Printers.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -120,13 +122,29 @@ TEST_F(PrintEngine, MacrosExpandAndOddPercentSignsStay) {
       {QStringLiteral("%f"), QStringLiteral("image.dat")},
       {QStringLiteral("[%F]"), u'[' + file + u']'},
       {QStringLiteral("%<|%>"), QStringLiteral("WIN|Windows")},
-      {QStringLiteral("%d"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)},
       {QString(), QString()},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(s.Printer.ExpandMacros(text, 7), expected) << text.toStdString();
   const QString time = s.Printer.ExpandMacros(QStringLiteral("%t"), 1);
   EXPECT_FALSE(time.isEmpty());
   EXPECT_NE(time, QStringLiteral("%t"));
+}
+
+// The program speaks German whatever the system's locale: the date as a German desktop shows
+// its short date, the time as a clock, without a zone.
+TEST_F(PrintEngine, DateAndTimeMacrosAreGerman) {
+  const QLocale saved;
+  InstallGermanLocale();
+  LoadBytes(Ed, Counting(8));
+  Scratch s(Ed);
+  const QDate before = QDate::currentDate();
+  const QString date = s.Printer.ExpandMacros(QStringLiteral("%d"), 1);
+  const QString time = s.Printer.ExpandMacros(QStringLiteral("%t"), 1);
+  const QDate after = QDate::currentDate();
+  QLocale::setDefault(saved);
+  EXPECT_TRUE(date == before.toString(QStringLiteral("dd.MM.yyyy")) || date == after.toString(QStringLiteral("dd.MM.yyyy")))
+      << date.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch()) << time.toStdString();
 }
 
 TEST_F(PrintEngine, CharacterSetNamesInMacros) {

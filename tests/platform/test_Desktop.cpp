@@ -1,0 +1,79 @@
+// German formats whatever the system's locale, the file dialog's detail columns in them, and
+// text colours that stay readable under a dark desktop palette.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPalette>
+#include <QTest>
+#include <QTreeView>
+
+#include "common/TempDir.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+class GermanFormats : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());  // what a system without a locale gives
+    InstallGermanLocale();
+  }
+  void TearDown() override { QLocale::setDefault(Saved); }
+  QLocale Saved;
+};
+
+}  // namespace
+
+TEST_F(GermanFormats, SizesDatesAndTimes) {
+  EXPECT_EQ(FormatByteCount(0), QStringLiteral("0 Bytes"));
+  EXPECT_EQ(FormatByteCount(1), QStringLiteral("1 Byte"));
+  EXPECT_EQ(FormatByteCount(1048576), QStringLiteral("1.048.576 Bytes"));
+  EXPECT_EQ(FormatDataSize(1023), QStringLiteral("1.023 Bytes"));
+  EXPECT_EQ(FormatDataSize(1536), QStringLiteral("1,50 KiB"));
+  EXPECT_EQ(FormatDataSize(qint64(3) << 30), QStringLiteral("3,00 GiB"));
+  EXPECT_EQ(QDate(2026, 12, 13).toString(ShortDateFormat()), QStringLiteral("13.12.2026"));
+  EXPECT_EQ(QTime(17, 47, 5).toString(LongTimeFormat()), QStringLiteral("17:47:05"));
+  EXPECT_EQ(FileDialogDateText(QDateTime(QDate(2026, 12, 13), QTime(17, 47))), QStringLiteral("13.12.2026 17:47"));
+}
+
+// Qt's own file dialog lists sizes and dates as the program writes them, in columns wide
+// enough that no hour is elided.
+TEST_F(GermanFormats, TheFileDialogsDetailColumns) {
+  TempDir dir;
+  const QString file = dir.Write(QStringLiteral("daten.bin"), QByteArray(2048, 'x'));
+  const QDateTime stamp(QDate(2026, 12, 13), QTime(17, 47));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+  }
+  QFileDialog dlg(nullptr, QStringLiteral("Öffnen"), QFileInfo(file).absolutePath());
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setViewMode(QFileDialog::Detail);
+  LocaliseFileDialog(dlg);
+  dlg.show();
+  auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(view, nullptr);
+  QAbstractItemModel* model = view->model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000));
+  const QModelIndex name = model->index(0, 0, view->rootIndex());
+  EXPECT_EQ(name.data().toString(), QStringLiteral("daten.bin"));
+  const QString size = name.siblingAtColumn(1).data().toString();
+  const QString date = name.siblingAtColumn(3).data().toString();
+  EXPECT_EQ(size, QStringLiteral("2,00 KiB"));
+  EXPECT_EQ(date, QStringLiteral("13.12.2026 17:47"));
+  const QFontMetrics fm(view->font());
+  EXPECT_GT(view->header()->sectionSize(1), fm.horizontalAdvance(size));
+  EXPECT_GT(view->header()->sectionSize(3), fm.horizontalAdvance(date));
+}
+
