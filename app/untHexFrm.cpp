@@ -196,7 +196,7 @@ void TfrmDavAru::FileChangedOnDisk() {
   TVXHexEditorEx& ed = *davaruMain;
   if (FClosed || !ed.HasFileName()) return;
   const QString name = ed.FileName();
-  const QString caption = QApplication::applicationDisplayName();
+  const QString caption = ApplicationTitle();
   if (!FileExists(name)) {
     // Closing asks about the document now, and saving writes the file again.
     ed.SetModified(true);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -122,7 +123,7 @@ void ReadSettings(const QString& path) {
     SetDefaultSettings();
     // Once per run and file: the end of the run leaves it alone without a second message.
     if (!RefusedFiles().contains(path))
-      Prompts().ShowMessageBox(Format(kSettingsNotAFile, {path}), QApplication::applicationDisplayName(), mtWarning);
+      Prompts().ShowMessageBox(Format(kSettingsNotAFile, {path}), ApplicationTitle(), mtWarning);
     RefusedFiles().insert(path);
     return;
   }

@@ -33,6 +33,7 @@ bool StartedFromShell = false;
 
 namespace {
 constexpr TColor kClientColor = 0x00B4F0F0;
+const QString kProgramTitle = QStringLiteral("ZQ HEXEditor 1.1");
 constexpr int kMaxStartupFiles = 10;
 constexpr int kStatusPanelWidths[] = {100, 130, 52, 52, 50};
 const QString kListFileError = QStringLiteral("Fehler beim Öffnen der markierten Dateien ...");
@@ -148,15 +149,18 @@ void ApplySettings(TVXHexEditorEx& editor) {
   c.SetFoundBackground(o.BGColorFoundData);
 }
 
-int RunProgram(int argc, char** argv) {
-  TApplication app(argc, argv);
+void SetUpApplication() {
   QApplication::setApplicationName(QStringLiteral("ZQ HEXEditor"));
-  // Titles that end with the display name get nothing appended by the platform.
-  QApplication::setApplicationDisplayName(QStringLiteral("ZQ HEXEditor 1.1"));
+  SetApplicationTitle(kProgramTitle);
   QApplication::setWindowIcon(ProgramIcon());
   // Lets the desktop match the windows to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("de.olmand.ZQHEXeditor"));
   InstallGermanLocale();
+}
+
+int RunProgram(int argc, char** argv) {
+  TApplication app(argc, argv);
+  SetUpApplication();
 
   Guarded([&] { ProcessCommandLine(QApplication::arguments().mid(1)); });
   TfrmMain frmMain;
@@ -169,7 +173,7 @@ int RunProgram(int argc, char** argv) {
 TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
     : QMainWindow(parent), FSettingsFile(settingsFile) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("ZQ HEXEditor 1.1"));
+  setWindowTitle(kProgramTitle);
   // The window's default font: 8 points (11 pixels) of a plain sans serif face, which is what
   // makes the fixed status panel widths fit their texts.
   QFont uiFont;

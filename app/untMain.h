@@ -46,6 +46,8 @@ void SortStartupList(QStringList& list);
 // Puts the stored settings onto a new editor control.
 void ApplySettings(TVXHexEditorEx& editor);
 
+// Names the program, its title and icon, and makes it speak German (formats and Qt's texts).
+void SetUpApplication();
 int RunProgram(int argc, char** argv);
 
 enum TTileMode : uint8_t { tbHorizontal, tbVertical };

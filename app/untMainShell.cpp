@@ -31,7 +31,7 @@ void TfrmMain::CheckShellExtension() {
     // counts as holding nothing, and the user learns why the extension cannot find the program.
     const QString store = TRegistry::StoreFileName();
     if (ExistsButNotAFile(store))
-      Prompts().ShowMessageBox(Format(kStoreNotAFile, {store}), QApplication::applicationDisplayName(), mtWarning);
+      Prompts().ShowMessageBox(Format(kStoreNotAFile, {store}), ApplicationTitle(), mtWarning);
     return;
   }
   // A store that cannot be written costs the extension its way to the program, not the

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "hexeditor/VXHexEditor.h"
+#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -28,7 +29,7 @@ QString caption(TVXHProgressKind kind, const QString& name) {
 QProgressDialog* ShowProgressDialog(const QString& text, const QString& objectName, QWidget* parent) {
   auto* dlg = new QProgressDialog(text, QStringLiteral("Abbrechen"), 0, 100, parent);
   dlg->setObjectName(objectName);
-  dlg->setWindowTitle(QApplication::applicationDisplayName());
+  dlg->setWindowTitle(ApplicationTitle());
   dlg->setWindowModality(Qt::ApplicationModal);
   dlg->setMinimumDuration(0);
   dlg->setAutoClose(false);

@@ -64,8 +64,7 @@ TFormatSelDialog::TFormatSelDialog(QWidget* Parent)
   connect(lbFormats, &QListWidget::currentRowChanged, this, [this] { lbFormatsClick(); });
 
   // A fixed dialog border, wide enough for the caption as the desktop shows it.
-  const QString shownCaption = windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
-  const QSize fitted(std::max(size.width(), fontMetrics().horizontalAdvance(shownCaption) + 120), size.height());
+  const QSize fitted(std::max(size.width(), fontMetrics().horizontalAdvance(windowTitle()) + 120), size.height());
   setFixedSize(fitted.expandedTo(sizeHint()));
   move(area.center() - rect().center());
 }

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 
@@ -25,7 +26,7 @@ TWidgetPromptService gWidgetPrompts;
 TPromptService* gPrompts = nullptr;
 
 QWidget* dialogParent() { return QApplication::activeWindow(); }
-QString appTitle() { return QApplication::applicationDisplayName(); }
+QString appTitle() { return ApplicationTitle(); }
 }  // namespace
 
 TPromptService& Prompts() { return gPrompts ? *gPrompts : gWidgetPrompts; }

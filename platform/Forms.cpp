@@ -32,7 +32,14 @@ void TApplication::aboutToBlock() {
 
 namespace {
 std::function<TShiftState()> gShiftSource;
+QString gApplicationTitle;
 }  // namespace
+
+QString ApplicationTitle() {
+  return gApplicationTitle.isEmpty() ? QCoreApplication::applicationName() : gApplicationTitle;
+}
+
+void SetApplicationTitle(const QString& title) { gApplicationTitle = title; }
 
 void InstallGermanLocale() {
   const QLocale german(QLocale::German, QLocale::Germany);

@@ -25,6 +25,12 @@ private:
   bool FInIdle = false;
 };
 
+// The program's title, as its message boxes and progress windows are captioned; without one,
+// the application's name. Deliberately not Qt's display name: the platform would append that
+// to the title of every window ("Suchen ... — ZQ HEXEditor 1.1").
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // German formats for dates, numbers and sizes wherever a QLocale is asked without naming one
 // (file dialogs, spin boxes, our own texts), and Qt's own texts in German where Qt ships them.
 // Called once at start; the program speaks German whatever the system's locale is.

@@ -137,7 +137,7 @@ TEST_F(FileWatchTest, AChangeBehindAChangedDocumentKeepsTheChanges) {
   Active().ChangeByte(0, 'a', 'A', QString());
   WriteBehind(path, "other program");
   ASSERT_TRUE(WaitToBeTold(1));
-  EXPECT_EQ(Told(), QStringList{QStringLiteral("box: ") + QApplication::applicationDisplayName() +
+  EXPECT_EQ(Told(), QStringList{QStringLiteral("box: ") + ApplicationTitle() +
                                 QStringLiteral("|Die Datei ") + path +
                                 QStringLiteral(" wurde von einem anderen Programm geändert. Ihre Änderungen "
                                                "sind noch nicht gespeichert.")});

@@ -254,7 +254,7 @@ TEST_F(StartupTest, AFifoInPlaceOfTheSettingsFileOrTheRegistryStoreDoesNotHoldUp
       TFifoWatchdog watchdog({c.fifo}, std::chrono::seconds(10));
       TfrmMain& frm = ShowMain();
       EXPECT_FALSE(watchdog.Expired()) << "the start waited on the FIFO";
-      EXPECT_EQ(Prompts.Log, QStringList{QStringLiteral("box: ") + QApplication::applicationDisplayName() + u'|' + c.message});
+      EXPECT_EQ(Prompts.Log, QStringList{QStringLiteral("box: ") + ApplicationTitle() + u'|' + c.message});
       EXPECT_EQ(DavAruOptions.BytesPerRow, 16);
       EXPECT_FALSE(frm.ShellExtensionRegistered);
       EXPECT_TRUE(frm.close());

@@ -16,6 +16,7 @@
 #include "app/untIniFile.h"
 #include "common/ChildProcess.h"
 #include "common/ScriptedPrompts.h"
+#include "platform/Forms.h"
 #include "common/TempDir.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
@@ -414,7 +415,7 @@ TEST_F(Settings, AFifoOrAFolderInPlaceOfTheFileGivesTheDefaultsAndOneMessage) {
     AddRecentItem(&files, QStringLiteral("/a.bin"), {});
     LoadRecentLists(&files, &folders, p, {});
     EXPECT_NO_THROW(WriteSettingsAndRecentLists(p, &files, &folders));
-    EXPECT_EQ(prompts.Log, QStringList{QStringLiteral("box: ") + QApplication::applicationDisplayName() +
+    EXPECT_EQ(prompts.Log, QStringList{QStringLiteral("box: ") + ApplicationTitle() +
                                        QStringLiteral("|Die Einstellungsdatei ") + p +
                                        QStringLiteral(" ist keine reguläre Datei. Es gelten die Vorgaben; beim "
                                                       "Beenden wird nichts gespeichert.")});
