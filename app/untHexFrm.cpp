@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "app/untFileWatch.h"
 #include "app/untMain.h"
@@ -100,6 +103,34 @@ void TfrmDavAru::closeEvent(QCloseEvent* e) {
     FFileWatch->Watch(QString());  // a closing window asks nothing more
   }
   QMdiSubWindow::closeEvent(e);
+}
+
+void TfrmDavAru::showEvent(QShowEvent* e) {
+  // Sized when first shown; commands that show the window before its stored font is on
+  // size it once more afterwards.
+  if (!FPlaced) {
+    FPlaced = true;
+    if (FOwner) FOwner->PlaceNewEditorWindow(*this);
+  }
+  QMdiSubWindow::showEvent(e);
+}
+
+QSize TfrmDavAru::SizeForRows(int Rows) const {
+  TVXHexEditorEx& ed = *davaruMain;
+  int width = 0;
+  for (int col = 0; col < ed.ColCount(); ++col) width += ed.ColWidths(col);
+  // The offsets of a small document gain digits as it grows: room for those of 64 KiB, so that
+  // typing into a new document does not push the last characters out of view.
+  if (ed.GutterWidth() == -1) {
+    const uint32_t last = static_cast<uint32_t>(std::max(ed.RowCount() - 3, 0)) * static_cast<uint32_t>(ed.BytesPerRow());
+    const qsizetype grown = ed.GetOffsetText(std::max<uint32_t>(last, 0xFFF0)).size() - ed.GetOffsetText(last).size();
+    if (grown > 0) width += static_cast<int>(grown) * ed.CharWidth();
+  }
+  int height = ed.RowHeights(0) + ed.RowHeights(1) + Rows * ed.DefaultRowHeight();
+  width += 2 * ed.frameWidth() + ed.verticalScrollBar()->sizeHint().width();
+  height += 2 * ed.frameWidth() + ed.horizontalScrollBar()->sizeHint().height();
+  const QMargins frame = contentsMargins();
+  return {width + frame.left() + frame.right(), height + frame.top() + frame.bottom()};
 }
 
 void TfrmDavAru::Release() {

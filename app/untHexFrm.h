@@ -28,6 +28,11 @@ public:
 
   static void ConfigureEditor(TVXHexEditorEx& Editor);
 
+  // The window size that shows one full row of the editor (offsets as wide as a 64 KiB
+  // document needs, hex digits, characters and the scroll bar) and Rows data rows below the
+  // ruler, frame and title bar included.
+  QSize SizeForRows(int Rows) const;
+
   // True once the window has agreed to close; it is on its way to destruction then.
   bool IsClosed() const { return FClosed; }
   // Closes without asking and destroys the window later (used when loading failed).
@@ -53,9 +58,11 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   TfrmMain* FOwner;
   bool FClosed = false;
+  bool FPlaced = false;
   TFileWatch* FFileWatch;
 };

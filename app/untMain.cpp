@@ -559,17 +559,34 @@ TfrmDavAru* TfrmMain::CreateEditorWindow() {
   auto* frm = new TfrmDavAru(this);
   FMDIClient->addSubWindow(frm);
   ++WindowCount;
+  // Sized and placed when it is first shown, once the stored settings are on its editor.
+  return frm;
+}
+
+int TfrmMain::CascadeStep() const {
+  return std::max(16, FMDIClient->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, FMDIClient));
+}
+
+QSize TfrmMain::UsefulEditorWindowSize(const TfrmDavAru& frm, const QSize& Area) const {
+  const QSize row = frm.SizeForRows(1);
+  const QSize minimum = frm.minimumSizeHint();
+  const int width = std::max(row.width(), minimum.width());
+  const int height = std::max({Area.height() * 3 / 4, frm.SizeForRows(8).height(), minimum.height()});
+  return QSize(width, height).boundedTo(Area);
+}
+
+void TfrmMain::PlaceNewEditorWindow(TfrmDavAru& frm) {
+  // A window that opens maximised or minimised keeps the place the area gives it.
+  if (frm.isMaximized() || frm.isMinimized()) return;
+  const QSize area = FMDIClient->viewport()->size();
+  const QSize size = UsefulEditorWindowSize(frm, area);
   // New windows cascade from the top left, as MDI children are placed by default, and
   // start again at the top once the next step would push them out of the client area.
-  const QSize area = FMDIClient->viewport()->size();
-  const QSize size(std::max(320, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
-  const int step = std::max(16, frm->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frm));
+  const int step = CascadeStep();
   const int room = std::min(area.width() - size.width(), area.height() - size.height());
   const int positions = std::max(1, room / step + 1);
-  const int offset = (FMDIClient->subWindowList().size() - 1) % positions * step;
-  frm->resize(size);
-  frm->move(offset, offset);
-  return frm;
+  const int offset = static_cast<int>(std::max<qsizetype>(FMDIClient->subWindowList().size() - 1, 0)) % positions * step;
+  frm.setGeometry(QRect(QPoint(offset, offset), size));
 }
 
 QList<TfrmDavAru*> TfrmMain::EditorWindows() const {
@@ -619,7 +636,7 @@ void TfrmMain::UpdateWindowList() {
 
 // ---------------------------------------------------------------- window menu
 
-void TfrmMain::miOverlappedClick() { FMDIClient->cascadeSubWindows(); }
+void TfrmMain::miOverlappedClick() { Cascade(); }
 
 void TfrmMain::miWindowHorizontalClick() {
   TileMode = tbHorizontal;
@@ -678,6 +695,37 @@ int TfrmMain::ArrangeIcons() {
     x += size.width();
   }
   return used;
+}
+
+void TfrmMain::Cascade() {
+  QList<QMdiSubWindow*> windows = TileableWindows();
+  for (QMdiSubWindow* w : windows)
+    if (w->isMaximized()) w->showNormal();
+  const int iconsHeight = ArrangeIcons();
+  if (windows.isEmpty()) return;
+  QRect area = FMDIClient->viewport()->rect();
+  area.setBottom(area.bottom() - iconsHeight);
+  // The active window comes last, so that it lies on top of the others.
+  if (QMdiSubWindow* active = FMDIClient->activeSubWindow(); windows.removeOne(active)) windows << active;
+
+  // Room for a few steps is kept free, so that even wide windows cascade visibly.
+  const int step = CascadeStep();
+  const int steps = std::min<int>(static_cast<int>(windows.size()), 4) - 1;
+  const QSize within = area.size() - QSize(steps * step, steps * step);
+  int k = 0;
+  for (QMdiSubWindow* w : windows) {
+    const QSize size = UsefulEditorWindowSize(*static_cast<TfrmDavAru*>(w), area.size())
+                           .boundedTo(within.expandedTo(area.size() / 2));
+    int offset = k * step;
+    if (k > 0 && (offset + size.width() > area.width() || offset + size.height() > area.height())) {
+      k = 0;
+      offset = 0;
+    }
+    w->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
+    w->raise();
+    ++k;
+  }
+  if (QMdiSubWindow* last = windows.last()) FMDIClient->setActiveSubWindow(last);
 }
 
 void TfrmMain::Tile() {

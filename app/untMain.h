@@ -259,11 +259,19 @@ public:
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.
   TfrmDavAru* CreateEditorWindow();
+  // The size an editor window opens at and keeps when windows are cascaded: one full row of
+  // its editor wide and three quarters of the client area high, both within Area.
+  QSize UsefulEditorWindowSize(const TfrmDavAru& frm, const QSize& Area) const;
+  // Sizes a window that is shown for the first time and puts it on the next cascade place.
+  void PlaceNewEditorWindow(TfrmDavAru& frm);
   // The editor windows in creation order, without those already closing.
   QList<TfrmDavAru*> EditorWindows() const;
   TfrmDavAru* ActiveEditorWindow() const;
   // Lays the non-minimised editor windows out by TileMode.
   void Tile();
+  // Puts the non-minimised editor windows one title bar apart from the top left, each at its
+  // useful size; the active one ends on top.
+  void Cascade();
   // Lines the minimised editor windows up along the bottom of the client area;
   // returns the height their rows take.
   int ArrangeIcons();
@@ -316,6 +324,7 @@ private:
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;
+  int CascadeStep() const;
 
   QMdiArea* FMDIClient;
   QList<QLabel*> FStatusPanels;

@@ -47,6 +47,7 @@ void TfrmMain::acFileNewExecute() {
   TVXHexEditorEx& ed = *frm->davaruMain;
   ed.CreateEmptyFile(caption);
   ApplySettings(ed);
+  PlaceNewEditorWindow(*frm);  // again, now that the stored font sets the row's width
   // A new document is always editable and in insert mode, whatever the settings say.
   ed.SetReadOnlyView(false);
   ed.SetInsertMode(true);
@@ -78,6 +79,7 @@ TVXHexEditorEx& TfrmMain::OpenInNewWindow(const QString& path) {
   TVXHexEditorEx& ed = *frm->davaruMain;
   ApplySettings(ed);
   frm->LoadDocumentFile(path);
+  PlaceNewEditorWindow(*frm);  // again, now that the stored font and the file's offsets set the row's width
   RestoreBookmarks(*frm);
   ed.SetReadOnlyView(DavAruOptions.OpenReadOnly);
   return ed;

@@ -33,6 +33,12 @@ protected:
   QSize Area() const { return Main->MDIClient()->viewport()->size(); }
 };
 
+int GridWidth(const TVXHexEditorEx& ed) {
+  int w = 0;
+  for (int col = 0; col < ed.ColCount(); ++col) w += ed.ColWidths(col);
+  return w;
+}
+
 }  // namespace
 
 // Qt appends the display name to every title it hands to the desktop ("Suc… 1.1"); the program
@@ -68,6 +74,59 @@ TEST_F(Desktop, TitlesReadAsTheyAreWritten) {
   });
   TWidgetPromptService().ShowMessage(QStringLiteral("Hallo"));
   EXPECT_EQ(boxTitle, QStringLiteral("ZQ HEXEditor 1.1"));
+}
+
+TEST_F(Desktop, ANewWindowShowsAFullRowForSmallAndLargeFonts) {
+  Main->resize(1500, 1000);
+  QCoreApplication::processEvents();
+  int previous = 0;
+  for (int size : {9, 16}) {
+    DavAruOptions.HEFontSize = size;
+    TfrmDavAru* frm = NewWindow();
+    ASSERT_NE(frm, nullptr);
+    TVXHexEditorEx& ed = *frm->davaruMain;
+    EXPECT_GE(ed.viewport()->width(), GridWidth(ed)) << size << " pt: offsets, hex and characters in full";
+    EXPECT_EQ(frm->width(), frm->SizeForRows(1).width()) << size << " pt: no wider than a row";
+    // Typed up to 60 000 bytes, the offsets gain digits and the row still fits.
+    const QByteArray typed(60000, 'a');
+    ed.AppendBuffer(reinterpret_cast<const uint8_t*>(typed.constData()), int(typed.size()), QString(), false);
+    QCoreApplication::processEvents();
+    EXPECT_GE(ed.viewport()->width(), GridWidth(ed)) << size << " pt, 60 000 bytes";
+    EXPECT_EQ(frm->height(), Area().height() * 3 / 4) << size << " pt";
+    EXPECT_GT(frm->width(), previous);
+    previous = frm->width();
+  }
+
+  // Where the client area is narrower than a row, the window takes the area's width.
+  Main->resize(500, 400);
+  QCoreApplication::processEvents();
+  TfrmDavAru* narrow = NewWindow();
+  EXPECT_LE(narrow->width(), Area().width());
+  EXPECT_LE(narrow->height(), Area().height());
+  EXPECT_GE(narrow->width(), Area().width() - 16 * 4) << "it is placed on a cascade step, not shrunk further";
+}
+
+TEST_F(Desktop, CascadedWindowsKeepTheirSizeOneTitleBarApart) {
+  Main->resize(1500, 1000);
+  QCoreApplication::processEvents();
+  QList<TfrmDavAru*> windows;
+  for (int i = 0; i < 4; ++i) windows << NewWindow();
+  const QSize useful = windows.first()->size();
+  // Made small first: the cascade brings them back to their useful size.
+  for (TfrmDavAru* w : windows) w->resize(useful / 2);
+  Main->MDIClient()->setActiveSubWindow(windows.at(1));
+  Main->miOverlapped->trigger();
+
+  // The active window comes last and lies on top.
+  const QList<TfrmDavAru*> order{windows.at(0), windows.at(2), windows.at(3), windows.at(1)};
+  const QRect first = order.first()->geometry();
+  for (int k = 0; k < order.size(); ++k) {
+    EXPECT_EQ(order.at(k)->size(), useful) << k;
+    EXPECT_EQ(order.at(k)->pos() - first.topLeft(), QPoint(k, k) * (order.at(1)->x() - first.x())) << k;
+  }
+  EXPECT_GE(order.at(1)->x() - first.x(), 16) << "one title bar apart";
+  EXPECT_EQ(Main->MDIClient()->subWindowList(QMdiArea::StackingOrder).last(), windows.at(1));
+  EXPECT_EQ(Main->ActiveEditorWindow(), windows.at(1));
 }
 
 namespace {
