@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QLabel>
@@ -12,7 +13,9 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -459,16 +462,32 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   FMDIClient->setBackground(ColorToQColor(kClientColor));
 }
 
-void TfrmMain::showEvent(QShowEvent* e) {
-  QMainWindow::showEvent(e);
-  if (FShown) return;
+// FormShow runs once the window has been handed to the screen, not from its show event, which
+// comes before that: a file loaded then shows its progress over the main window.
+void TfrmMain::setVisible(bool visible) {
+  QMainWindow::setVisible(visible);
+  if (!visible || FShown) return;
   FShown = true;
   Guarded([this] { FormShow(this); });
+}
+
+void TfrmMain::WaitUntilExposed() {
+  QWindow* window = windowHandle();
+  if (!window) return;
+  QElapsedTimer waited;
+  waited.start();
+  // The desktop maps and sizes the window in its own time; a second is plenty.
+  while (!window->isExposed() && waited.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    if (!window->isExposed()) QThread::msleep(5);
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // painted once
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
   if (!StartedFromShell) return;
   const int n = std::min<int>(static_cast<int>(StartupFiles.size()), kMaxStartupFiles);
+  if (n > 0) WaitUntilExposed();
   bool settingsReported = false;
   for (int i = 0; i < n; ++i) {
     const QString path = StartupFiles.at(i);

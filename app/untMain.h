@@ -297,8 +297,9 @@ public:
   void LoadBookmarkListState();
   void SaveBookmarkListState(TIniFile& Ini);
 
+  void setVisible(bool visible) override;
+
 protected:
-  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
@@ -331,4 +332,6 @@ private:
   QList<QAction*> FWindowListActions;
   QString FSettingsFile;
   bool FShown = false;
+  // Waits (briefly) until the window is on the screen at its final size.
+  void WaitUntilExposed();
 };

@@ -129,6 +129,37 @@ TEST_F(Desktop, CascadedWindowsKeepTheirSizeOneTitleBarApart) {
   EXPECT_EQ(Main->ActiveEditorWindow(), windows.at(1));
 }
 
+// The first handed-over file is opened once the main window is on the screen, so that the
+// progress of a long load shows over it and not alone before it.
+TEST_F(Desktop, TheMainWindowIsOnTheScreenBeforeTheFirstFileLoads) {
+  const QString file = Dir.Write(QStringLiteral("a.bin"), "abc");
+  const QString list = Dir.Write(QStringLiteral("list.txt"), QFile::encodeName(file) + "\n");
+  Main.reset();
+  FlushDeletes();
+  ProcessCommandLine({list, QStringLiteral("0")});
+
+  struct TWatch : QObject {
+    QPointer<QWidget> Window;
+    bool Seen = false, ExposedThen = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildAdded && !Seen) {
+        Seen = true;
+        ExposedThen = Window && Window->windowHandle() && Window->windowHandle()->isExposed();
+      }
+      return false;
+    }
+  } watch;
+  Main = std::make_unique<TfrmMain>(Dir.Path(QStringLiteral("test.ini")));
+  watch.Window = Main.get();
+  Main->MDIClient()->viewport()->installEventFilter(&watch);
+  Main->resize(900, 700);
+  Main->show();
+  ProcessCommandLine({});
+  ASSERT_TRUE(watch.Seen);
+  EXPECT_TRUE(watch.ExposedThen);
+  ASSERT_EQ(Main->EditorWindows().size(), 1);
+}
+
 namespace {
 
 void CollectMenus(QWidget* menu, QList<QWidget*>& menus) {
