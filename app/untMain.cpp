@@ -287,6 +287,7 @@ void TfrmMain::CreateActions() {
 void TfrmMain::CreateMenus() {
   mnuMain = menuBar();
   mnuMain->setObjectName(QStringLiteral("mnuMain"));
+  ShowMenuBarKeyboardSelection(*mnuMain);
 
   auto menu = [this](QMenu* parentMenu, const char* name, const QString& caption) {
     QMenu* m = parentMenu ? parentMenu->addMenu(caption) : mnuMain->addMenu(caption);

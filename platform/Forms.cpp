@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -34,6 +37,31 @@ namespace {
 std::function<TShiftState()> gShiftSource;
 QString gApplicationTitle;
 }  // namespace
+
+namespace {
+// Draws the title that has the keyboard as if its menu were open.
+class TMenuBarKeyboardStyle : public QProxyStyle {
+public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected) &&
+        !(item->state & State_Sunken)) {
+      QStyleOptionMenuItem shown(*item);
+      shown.state |= State_Sunken;
+      QProxyStyle::drawControl(element, &shown, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+}  // namespace
+
+void ShowMenuBarKeyboardSelection(QMenuBar& bar) {
+  auto* style = new TMenuBarKeyboardStyle;
+  style->setParent(&bar);
+  bar.setStyle(style);
+}
 
 QString ApplicationTitle() {
   return gApplicationTitle.isEmpty() ? QCoreApplication::applicationName() : gApplicationTitle;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <functional>
 
+class QMenuBar;
+
 #include "platform/Graphics.h"
 
 // What a form's close handler decides: stay open, hide, go away, or minimise.
@@ -35,6 +37,10 @@ void SetApplicationTitle(const QString& title);
 // (file dialogs, spin boxes, our own texts), and Qt's own texts in German where Qt ships them.
 // Called once at start; the program speaks German whatever the system's locale is.
 void InstallGermanLocale();
+
+// Makes the menu bar show which title has the keyboard while no menu is open (after Alt+letter
+// and Esc), as a highlight; some styles, Fusion among them, draw nothing then.
+void ShowMenuBarKeyboardSelection(QMenuBar& bar);
 
 // Keyboard modifiers and mouse buttons held right now. Tests may replace the source.
 TShiftState QueryPhysicalShiftState();

@@ -160,6 +160,43 @@ TEST_F(Desktop, TheMainWindowIsOnTheScreenBeforeTheFirstFileLoads) {
   ASSERT_EQ(Main->EditorWindows().size(), 1);
 }
 
+// Fusion draws a menu title highlighted only while its menu is open; after Esc the bar keeps
+// the keyboard, and the user has to see that.
+TEST_F(Desktop, AfterAltLetterAndEscTheKeyboardIsShownOnTheMenuBarThenGoesBack) {
+  TfrmDavAru* frm = NewWindow();
+  QApplication::setActiveWindow(Main.get());
+  frm->davaruMain->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), frm->davaruMain);
+
+  QMenuBar* bar = Main->mnuMain;
+  const QImage before = bar->grab().toImage();
+  QTest::keyClick(Main.get(), Qt::Key_D, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_EQ(popup, Main->miFile);
+  QTest::keyClick(popup, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), bar);
+  EXPECT_EQ(bar->activeAction(), Main->miFile->menuAction());
+
+  // The title of "&Datei" is drawn differently from before: highlighted.
+  const QRect title = bar->actionGeometry(Main->miFile->menuAction());
+  const QImage after = bar->grab().toImage();
+  const QColor highlight = bar->palette().color(QPalette::Highlight);
+  int highlighted = 0;
+  for (int y = title.top(); y <= title.bottom(); ++y)
+    for (int x = title.left(); x <= title.right(); ++x)
+      if (after.pixelColor(x, y) == highlight && before.pixelColor(x, y) != highlight) ++highlighted;
+  EXPECT_GT(highlighted, title.width() * title.height() / 4);
+
+  // A second Esc gives the keyboard back to the editor.
+  QTest::keyClick(bar, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), frm->davaruMain);
+}
+
 namespace {
 
 void CollectMenus(QWidget* menu, QList<QWidget*>& menus) {
