@@ -37,17 +37,20 @@ int CharsetItemOf(const TVXHexEditorEx& c) {
 
 void TfrmMain::CreateCharsetCommands() {
   miOptions->addSeparator();
-  miCharset = miOptions->addMenu(QStringLiteral("Zeichensatz"));
+  miCharset = miOptions->addMenu(QStringLiteral("&Zeichensatz"));
   miCharset->setObjectName(QStringLiteral("miCharset"));
   grpCharset = new QActionGroup(this);
   // No entry is checked while no editor window is open.
   grpCharset->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   const char* const names[] = {"miCharsetWindows", "miCharsetDos8", "miCharsetASCII", "miCharsetMac",
                                "miCharsetBCD", "miCharsetCustom", "miCharsetUnicode", "miCharsetUnicodeBE"};
+  // Where each name takes its access key: the first letter, but "Unicode &Big Endian".
+  const int accessKeys[] = {0, 0, 0, 0, 0, 0, 0, 8};
   for (int i = 0; i < 8; ++i) {
-    const QString caption = i < kUnicodeItem ? TranslationName(static_cast<TVXHTranslationKind>(i))
-                            : i == kUnicodeItem ? VXHStrings::UnicodeName
-                                                : VXHStrings::UnicodeBigEndianName;
+    QString caption = i < kUnicodeItem ? TranslationName(static_cast<TVXHTranslationKind>(i))
+                      : i == kUnicodeItem ? VXHStrings::UnicodeName
+                                          : VXHStrings::UnicodeBigEndianName;
+    caption.insert(accessKeys[i], u'&');
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(names[i]));
     a->setCheckable(true);

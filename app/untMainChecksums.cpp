@@ -9,7 +9,7 @@
 
 void TfrmMain::ConnectChecksumCommands() {
   miEdit->addSeparator();
-  miEditChecksums = new QAction(QStringLiteral("Prüfsummen ..."), this);
+  miEditChecksums = new QAction(QStringLiteral("&Prüfsummen ..."), this);
   miEditChecksums->setObjectName(QStringLiteral("miEditChecksums"));
   miEdit->addAction(miEditChecksums);
   connect(miEditChecksums, &QAction::triggered, this, [this] { Guarded([this] { miEditChecksumsClick(); }); });

@@ -60,12 +60,12 @@ void SelectMatch(TVXHexEditorEx& ed, const TVXHMatch& m) {
 }  // namespace
 
 void TfrmMain::ConnectFindCommands() {
-  acSearchBack = new QAction(QStringLiteral("Rückwärts suchen"), this);
+  acSearchBack = new QAction(QStringLiteral("Rückwär&ts suchen"), this);
   acSearchBack->setObjectName(QStringLiteral("acSearchBack"));
   acSearchBack->setStatusTip(QStringLiteral("Rückwärts suchen"));
   acSearchBack->setToolTip(acSearchBack->statusTip());
   acSearchBack->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-  acFindAll = new QAction(QStringLiteral("Alle suchen ..."), this);
+  acFindAll = new QAction(QStringLiteral("A&lle suchen ..."), this);
   acFindAll->setObjectName(QStringLiteral("acFindAll"));
   acFindAll->setStatusTip(QStringLiteral("Alle Treffer auflisten"));
   acFindAll->setToolTip(acFindAll->statusTip());

@@ -19,12 +19,12 @@ protected:
     Main->UpdateCharsetCommands();
     QString r;
     for (QAction* a : Main->CharsetItems)
-      if (a->isChecked()) r += a->text();
+      if (a->isChecked()) r += a->text().remove(u'&');
     return r;
   }
   QAction* Item(const QString& caption) {
     for (QAction* a : Main->CharsetItems)
-      if (a->text() == caption) return a;
+      if (a->text().remove(u'&') == caption) return a;
     ADD_FAILURE() << "no entry " << caption.toStdString();
     return Main->CharsetItems.first();
   }
@@ -47,11 +47,11 @@ TEST_F(Charset, TheSubmenuFollowsEveryOtherEntryOfEinstellungen) {
   const QList<QAction*> items = Main->miOptions->actions();
   ASSERT_FALSE(items.isEmpty());
   EXPECT_EQ(items.last(), Main->miCharset->menuAction());
-  EXPECT_EQ(Main->miCharset->title(), QStringLiteral("Zeichensatz"));
+  EXPECT_EQ(Main->miCharset->title(), QStringLiteral("&Zeichensatz"));
   QStringList captions;
   for (QAction* a : Main->miCharset->actions()) captions << a->text();
-  EXPECT_EQ(captions, QStringList({"Windows", "Dos 8 Bit", "ASCII 7 Bit", "Macintosh", "EBCDIC Codepage 38",
-                                   "Custom Translation", "Unicode", "Unicode Big Endian"}));
+  EXPECT_EQ(captions, QStringList({"&Windows", "&Dos 8 Bit", "&ASCII 7 Bit", "&Macintosh", "&EBCDIC Codepage 38",
+                                   "&Custom Translation", "&Unicode", "Unicode &Big Endian"}));
 }
 
 TEST_F(Charset, TheCheckMarkFollowsTheActiveWindow) {

@@ -126,7 +126,7 @@ TEST_F(ChecksumCommand, TheMenuItemNeedsAnEditorWindow) {
   EXPECT_FALSE(Main->miEditChecksums->isEnabled());
   // Last but the structure command, which came later.
   EXPECT_EQ(Main->miEdit->actions().at(Main->miEdit->actions().indexOf(Main->miEditStructure) - 1), Main->miEditChecksums);
-  EXPECT_EQ(Main->miEditChecksums->text(), QStringLiteral("Prüfsummen ..."));
+  EXPECT_EQ(Main->miEditChecksums->text(), QStringLiteral("&Prüfsummen ..."));
   Main->acFileNew->trigger();
   Main->ApplicationIdle();
   EXPECT_TRUE(Main->miEditChecksums->isEnabled());

@@ -199,6 +199,16 @@ TEST_F(Desktop, AfterAltLetterAndEscTheKeyboardIsShownOnTheMenuBarThenGoesBack) 
 
 namespace {
 
+// The letter after a single "&", lower-cased; null without one.
+QChar AccessKey(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    if (text.at(i) == u'&') {
+      if (text.at(i + 1) != u'&') return text.at(i + 1).toLower();
+      ++i;
+    }
+  return {};
+}
+
 void CollectMenus(QWidget* menu, QList<QWidget*>& menus) {
   menus << menu;
   for (QAction* a : menu->actions())
@@ -207,3 +217,29 @@ void CollectMenus(QWidget* menu, QList<QWidget*>& menus) {
 
 }  // namespace
 
+// Each command of a menu can be reached by its own letter. The original captions share a key
+// in three pairs; commands added later must pick a free letter.
+TEST_F(Desktop, NoTwoEntriesOfAMenuShareAnAccessKey) {
+  const QList<QStringList> original{{"&Widerrufen", "&Weitersuchen"},
+                                   {"&Vertikal anordnen", "Alle &verkleinern"},
+                                   {"I&nhalt", "A&NSI-Codes anzeigen"}};
+  QList<QWidget*> menus;
+  CollectMenus(Main->mnuMain, menus);
+  ASSERT_GT(menus.size(), 8);
+  for (QWidget* menu : menus) {
+    QMap<QChar, QString> taken;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      const QString text = a->menu() ? a->menu()->title() : a->text();
+      const QChar key = AccessKey(text);
+      if (key.isNull()) continue;
+      if (taken.contains(key)) {
+        const QStringList pair{taken.value(key), text};
+        EXPECT_TRUE(original.contains(pair)) << menu->objectName().toStdString() << ": \""
+                                            << pair.at(0).toStdString() << "\" and \"" << pair.at(1).toStdString()
+                                            << "\" share the key " << QString(key).toStdString();
+      }
+      taken.insert(key, text);
+    }
+  }
+}

@@ -229,7 +229,7 @@ TEST_F(FindPatterns, WithoutTheNewOptionsTheDescribedMessagesStay) {
 TEST_F(FindPatterns, ShiftF3SearchesBackwards) {
   Open("ab ab ab");
   EXPECT_EQ(Main->acSearchBack->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-  EXPECT_EQ(Main->acSearchBack->text(), QStringLiteral("Rückwärts suchen"));
+  EXPECT_EQ(Main->acSearchBack->text(), QStringLiteral("Rückwär&ts suchen"));
   const QList<QAction*> edit = Main->miEdit->actions();
   EXPECT_EQ(edit.indexOf(Main->acSearchBack), edit.indexOf(Main->acSearchAgain) + 1);
 }

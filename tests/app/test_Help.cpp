@@ -274,7 +274,7 @@ TEST_F(HelpCharset, TheEntriesAreTheMenusAndShowTheExampleCharacters) {
   Main->UpdateCharsetCommands();
   QStringList visible;
   for (QAction* a : Main->CharsetItems)
-    if (a->isVisible()) visible << a->text();
+    if (a->isVisible()) visible << a->text().remove(u'&');
   QStringList listed;
   for (const Row& r : rows) {
     if (r.Codes.size() < 3 || r.Codes.at(2).isEmpty()) continue;
@@ -282,7 +282,7 @@ TEST_F(HelpCharset, TheEntriesAreTheMenusAndShowTheExampleCharacters) {
     listed << entry;
     QAction* item = nullptr;
     for (QAction* a : Main->CharsetItems)
-      if (a->text() == entry) item = a;
+      if (a->text().remove(u'&') == entry) item = a;
     ASSERT_NE(item, nullptr) << entry.toStdString();
 
     // The example: the bytes in <code>, then the character the field shows for them.

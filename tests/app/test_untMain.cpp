@@ -184,10 +184,10 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
   EXPECT_EQ(Entries(Main->miEdit),
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
                          "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
-                         "&Weitersuchen", "Rückwärts suchen", "Alle suchen ...", "Erset&zen ...", "-",
-                         "&Gehe zu ...", "-", "Prüfsummen ...", "Struktur anwenden ..."}));
+                         "&Weitersuchen", "Rückwär&ts suchen", "A&lle suchen ...", "Erset&zen ...", "-",
+                         "&Gehe zu ...", "-", "&Prüfsummen ...", "Struktur anwenden ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
-            (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "Zeichensatz"}));
+            (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "&Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu", "-", "&Lesezeichenliste"}));
   EXPECT_EQ(Entries(Main->miWindow), (QStringList{"Ü&berlappend", "&Horizontal anordnen", "&Vertikal anordnen",
                                                   "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor",
