@@ -2,6 +2,7 @@
 // the desktop's file manager.
 #include <QAction>
 #include <QDir>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/untAbout.h"
@@ -16,6 +17,8 @@ namespace {
 const QString kHelpFile = QStringLiteral("ZQHEXeditor.qhc");
 const QString kHelpMissing = QStringLiteral("Hilfedatei nicht gefunden.");
 const QString kHelpCaption = QStringLiteral("ZQ HEXEditor - Hilfe");
+const QString kNoFileManager = QStringLiteral(
+    "Der Ordner %s kann nicht angezeigt werden: Es ist kein Dateimanager installiert, der Ordner öffnet.");
 }  // namespace
 
 void TfrmMain::ConnectHelpCommands() {
@@ -58,6 +61,11 @@ void TfrmMain::miHelpContentClick() {
 void TfrmMain::miHelpInfoClick() { ShowAboutBox(RunDialog, this); }
 
 void TfrmMain::miOptionsWinExplorerClick() {
-  // The root of the file system stands for the Windows drive C:\; the result is not looked at.
-  ShellOpenUrl(QUrl::fromLocalFile(QDir::rootPath()));
+  // The root of the file system stands for the Windows drive C:\. Without a file manager the
+  // desktop would only note that on the terminal, where nobody reads it.
+  const QString folder = QDir::rootPath();
+  QPointer<TfrmMain> self(this);
+  ShellOpenFolder(folder, [self, folder] {
+    if (self) Prompts().ShowMessageBox(Format(kNoFileManager, {QDir::toNativeSeparators(folder)}), ApplicationTitle(), mtWarning);
+  });
 }

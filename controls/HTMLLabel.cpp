@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "platform/Dialogs.h"
 
@@ -21,6 +23,33 @@ bool ShellOpenUrl(const QUrl& Url) {
 }
 
 void SetUrlOpener(TUrlOpener Opener) { UrlOpener() = std::move(Opener); }
+
+void ShellOpenFolder(const QString& Folder, const std::function<void()>& Failed) {
+  const QUrl url = QUrl::fromLocalFile(Folder);
+  const QString launcher = UrlOpener() ? QString() : QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (launcher.isEmpty()) {
+    if (!ShellOpenUrl(url)) Failed();
+    return;
+  }
+  // xdg-open starts as long as it exists and tells only by its exit code that no program on
+  // this desktop opens folders. Not owned by anything: a file manager it runs in its own
+  // process may outlive the program.
+  auto* process = new QProcess;
+  process->setProgram(launcher);
+  process->setArguments({Folder});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [process, Failed](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0) Failed();
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, Failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    Failed();
+    process->deleteLater();
+  });
+  process->start();
+}
 
 // The maker's real address is not known to us; a reserved example domain keeps the link
 // from leading anybody to a stranger's site until it is filled in.

@@ -14,6 +14,9 @@ using TUrlOpener = std::function<bool(const QUrl&)>;
 bool ShellOpenUrl(const QUrl& Url);
 // Installs an opener; an empty one restores the desktop's.
 void SetUrlOpener(TUrlOpener Opener);
+// Opens a folder in the desktop's file manager. Failed runs when none could show it: at once,
+// or, when the desktop's launcher only learns that later, once it has given up.
+void ShellOpenFolder(const QString& Folder, const std::function<void()>& Failed);
 
 class THTMLLabel : public QLabel {
   Q_OBJECT

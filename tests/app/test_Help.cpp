@@ -136,7 +136,7 @@ TEST_F(HelpMenu, F6OpensTheFileManagerAtTheRootWithOrWithoutADocument) {
   QList<QUrl> opened;
   SetUrlOpener([&](const QUrl& url) {
     opened << url;
-    return false;  // the result is not looked at
+    return true;
   });
   Main->miOptionsWinExplorer->trigger();
   Main->acFileNew->trigger();
@@ -145,6 +145,15 @@ TEST_F(HelpMenu, F6OpensTheFileManagerAtTheRootWithOrWithoutADocument) {
   EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(QStringLiteral("/"))}));
   EXPECT_EQ(Main->miOptionsWinExplorer->shortcut(), QKeySequence(Qt::Key_F6));
   EXPECT_TRUE(Script.Log.isEmpty());
+}
+
+TEST_F(HelpMenu, F6WithoutAFileManagerSaysSo) {
+  SetUrlOpener([](const QUrl&) { return false; });
+  Main->miOptionsWinExplorer->trigger();
+  EXPECT_EQ(Script.Log, QStringList{QStringLiteral("box: ") + ApplicationTitle() +
+                                    QStringLiteral("|Der Ordner / kann nicht angezeigt werden: Es ist kein "
+                                                   "Dateimanager installiert, der Ordner öffnet.")});
+  EXPECT_EQ(Script.BoxIcons, QList<TMsgIcon>{mtWarning});
 }
 
 // ---------------------------------------------------------------- the pages' examples
