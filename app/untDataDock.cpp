@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,16 +68,10 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QDockWidget(QStringLiteral("Date
   auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   const TInspectorSettings settings;
-  // Wide enough for the longest texts: a 64-bit number, a double with its exponent, a date.
-  int fieldWidth = 0;
-  for (const char* widest : {"-9223372036854775808", "-2,2250738585072014e-308", "19.01.2038 03:14:07 UTC"})
-    fieldWidth = std::max(fieldWidth, fontMetrics().horizontalAdvance(QString::fromLatin1(widest)));
-  fieldWidth += 16;
   for (int i = 0; i < InspectorFieldCount; ++i) {
     const auto f = static_cast<TInspectorField>(i);
     auto* edit = new QLineEdit(body);
     edit->setObjectName(QStringLiteral("edInspector%1").arg(i));
-    edit->setMinimumWidth(fieldWidth);
     edit->setToolTip(FieldHint(f) + QStringLiteral("; Enter schreibt den Wert an die Cursorposition."));
     edit->setReadOnly(true);
     edit->setText(InspectorNoValue);
@@ -92,15 +87,37 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QDockWidget(QStringLiteral("Date
   column->addLayout(form);
   column->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(body->sizeHint().width());
-  setWidget(scroll);
+  FScroll = new QScrollArea(this);
+  FScroll->setWidget(body);
+  FScroll->setWidgetResizable(true);
+  FScroll->setFrameShape(QFrame::NoFrame);
+  FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidget(FScroll);
+  UpdateWidths();
 
   connect(cbBigEndian, &QCheckBox::toggled, this, [this] { Refresh(); });
+  connect(this, &QDockWidget::topLevelChanged, this, [this] { UpdateWidths(); });
+}
+
+void TfrmInspector::UpdateWidths() {
+  // Wide enough for the longest texts: a 64-bit number, a double with its exponent, a date.
+  const QFontMetrics fm = FEdits[0]->fontMetrics();
+  int fieldWidth = 0;
+  for (const char* widest : {"-9223372036854775808", "-2,2250738585072014e-308", "19.01.2038 03:14:07 UTC"})
+    fieldWidth = std::max(fieldWidth, fm.horizontalAdvance(QString::fromLatin1(widest)));
+  fieldWidth += fm.horizontalAdvance(QStringLiteral("MM"));
+  for (QLineEdit* edit : FEdits) edit->setMinimumWidth(fieldWidth);
+  QWidget* body = FScroll->widget();
+  body->adjustSize();
+  // The vertical scroll bar takes its share when the pane is short.
+  const int needed = body->sizeHint().width() + FScroll->verticalScrollBar()->sizeHint().width();
+  FScroll->setMinimumWidth(needed);
+  if (isFloating() && width() < sizeHint().width()) resize(sizeHint().width(), height());
+}
+
+void TfrmInspector::changeEvent(QEvent* e) {
+  QDockWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) UpdateWidths();
 }
 
 void TfrmInspector::SetEditor(TVXHexEditorEx* Editor) {

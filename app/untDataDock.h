@@ -45,13 +45,18 @@ public:
 
 protected:
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  // Fields wide enough for their longest values and the pane for its captions, in the
+  // current font; a floating inspector grows to show them whole.
+  void UpdateWidths();
   void EditorSelectionChanged(QObject* Sender);
   void EditReturnPressed(TInspectorField Field);
 
   QPointer<TVXHexEditorEx> FEditor;
+  class QScrollArea* FScroll = nullptr;
   QLabel* FCaptions[InspectorFieldCount];
   QLineEdit* FEdits[InspectorFieldCount];
   QString FShown[InspectorFieldCount];  // what each field showed after the last refresh

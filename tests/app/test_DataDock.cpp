@@ -334,3 +334,22 @@ TEST_F(Inspector, EnterOnAnUnchangedValueWritesNothing) {
   EXPECT_EQ(Bytes(ed), nan);
   EXPECT_FALSE(ed.CanUndo());
 }
+
+// A floating inspector in a larger font grows with its contents instead of cutting its
+// captions ("8 Bit mit Vorzeiche").
+TEST_F(Inspector, AFloatingInspectorIsAsWideAsItsContentsInALargerFont) {
+  Open(QByteArray(16, '\x80'), 0);
+  Dock().setFloating(true);
+  Dock().resize(200, 500);
+  QCoreApplication::processEvents();
+  QFont large = Dock().font();
+  large.setPointSize(large.pointSize() * 2);
+  Dock().setFont(large);
+  QCoreApplication::processEvents();
+  const QList<QLabel*> captions = Dock().findChildren<QLabel*>();
+  ASSERT_FALSE(captions.isEmpty());
+  for (QLabel* label : captions)
+    if (label->isVisible()) EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+  QLineEdit* number = Dock().Edit(static_cast<TInspectorField>(0));
+  EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(QStringLiteral("-9223372036854775808")));
+}
