@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -24,6 +25,8 @@ const QString kDeleted = QStringLiteral(
 const QString kSaveOverChanged =
     QStringLiteral("Die Datei %s wurde von einem anderen Programm geändert. Trotzdem speichern?");
 const QString kConfirmTitle = QStringLiteral("Bestätigung");
+const QString kReadOnlyHint = QStringLiteral(
+    "Diese Ansicht ist nur zum Lesen geöffnet. F2 (Einstellungen, Bearbeitungsmodus) schaltet das Bearbeiten ein.");
 }  // namespace
 
 // The control as the editor window lays it out; the stored settings overwrite most of it.
@@ -73,6 +76,13 @@ TfrmDavAru::TfrmDavAru(TfrmMain* owner, QWidget* parent) : QMdiSubWindow(parent)
   ConfigureEditor(*davaruMain);
   AttachProgress(*davaruMain);
   setWidget(davaruMain);
+  // A user who types into a read-only view learns once why nothing happens.
+  davaruMain->OnKeyPress = [this](QObject*, uint8_t& Key) {
+    if (Key >= 32 && davaruMain->ReadOnlyView() && FOwner && !FOwner->ReadOnlyHintShown) {
+      FOwner->ReadOnlyHintShown = true;
+      ShowReadOnlyHint();
+    }
+  };
 
   svdlgHexFrm.Title = QStringLiteral("Speichern unter");
   svdlgHexFrm.OverwritePrompt = true;
@@ -131,6 +141,13 @@ QSize TfrmDavAru::SizeForRows(int Rows) const {
   height += 2 * ed.frameWidth() + ed.horizontalScrollBar()->sizeHint().height();
   const QMargins frame = contentsMargins();
   return {width + frame.left() + frame.right(), height + frame.top() + frame.bottom()};
+}
+
+void TfrmDavAru::ShowReadOnlyHint() {
+  TVXHexEditorEx& ed = *davaruMain;
+  const QRect cell = ed.CellRect(ed.Col(), ed.Row());
+  const QPoint at = ed.viewport()->mapToGlobal(cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft());
+  QToolTip::showText(at, kReadOnlyHint, &ed);
 }
 
 void TfrmDavAru::Release() {

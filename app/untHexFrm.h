@@ -55,6 +55,8 @@ public:
   void FileChangedOnDisk();
   // Loads the document's file again; the caret stays where it was if that byte still exists.
   void ReloadFile();
+  // Tells, next to the caret, that F2 switches editing on.
+  void ShowReadOnlyHint();
 
 protected:
   void closeEvent(QCloseEvent* e) override;

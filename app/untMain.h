@@ -43,6 +43,9 @@ QStringList SplitListFileLines(const QString& text);
 // Sorts ascending, ignoring letter case, in the user's locale.
 void SortStartupList(QStringList& list);
 
+// "Auswahl: 10h–1Fh, 16 Bytes": the selection as the last status panel shows it after its marks.
+QString SelectionStatusText(TVXHexEditorEx& Editor);
+
 // Puts the stored settings onto a new editor control.
 void ApplySettings(TVXHexEditorEx& editor);
 
@@ -123,6 +126,8 @@ public:
   QString IniFileName;
   bool CloseCancelled = false;
   TTileMode TileMode = tbHorizontal;
+  // Typing into a read-only view has shown its hint on F2 (once a run).
+  bool ReadOnlyHintShown = false;
 
   // ---- handlers
   void FormCreate(QObject* Sender);

@@ -7,6 +7,7 @@
 #include "app/untHexFrm.h"
 #include "app/untMain.h"
 #include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
 
 TVXHexEditorEx* TfrmMain::ActiveEditor() const {
   TfrmDavAru* frm = ActiveEditorWindow();
@@ -29,6 +30,14 @@ void TfrmMain::ConnectEditCommands() {
   for (QMenu* menu : {miSetBookmark, miGotoBookmark})
     for (QAction* a : menu->actions())
       connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { miBookmarkClick(a); }); });
+}
+
+QString SelectionStatusText(TVXHexEditorEx& Editor) {
+  // The offsets as the gutter writes them, so that they can be found there.
+  return QStringLiteral("Auswahl: %1\u2013%2, %3")
+      .arg(Editor.GetOffsetText(static_cast<uint32_t>(Editor.SelLow())).trimmed(),
+           Editor.GetOffsetText(static_cast<uint32_t>(Editor.SelHigh())).trimmed(),
+           FormatByteCount(Editor.SelectionCount()));
 }
 
 // Runs whenever the event queue has become empty: reads state only, repaints nothing.
@@ -58,6 +67,10 @@ void TfrmMain::ApplicationIdle() {
     if (c->Modified()) texts[3] = QStringLiteral("Geändert");
     if (c->ReadOnlyFile() && c->HasFileName()) texts[4] = QStringLiteral("[schreibgeschützt]");
     if (c->ReadOnlyView()) texts[4] += QStringLiteral(" [nur lesen]");
+    if (c->HasSelection()) {
+      if (!texts[4].isEmpty()) texts[4] += QStringLiteral("  ");
+      texts[4] += SelectionStatusText(*c);
+    }
   }
   for (int i = 0; i < 5; ++i)
     if (StatusPanel(i)->text() != texts[i]) StatusPanel(i)->setText(texts[i]);

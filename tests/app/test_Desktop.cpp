@@ -33,6 +33,13 @@ protected:
   QSize Area() const { return Main->MDIClient()->viewport()->size(); }
 };
 
+// A tip fades out on a timer; wait until it is gone.
+void HideToolTip() {
+  QToolTip::hideText();
+  for (int i = 0; i < 100 && QToolTip::isVisible(); ++i) QTest::qWait(20);
+  ASSERT_FALSE(QToolTip::isVisible());
+}
+
 int GridWidth(const TVXHexEditorEx& ed) {
   int w = 0;
   for (int col = 0; col < ed.ColCount(); ++col) w += ed.ColWidths(col);
@@ -195,6 +202,28 @@ TEST_F(Desktop, AfterAltLetterAndEscTheKeyboardIsShownOnTheMenuBarThenGoesBack) 
   QTest::keyClick(bar, Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::focusWidget(), frm->davaruMain);
+}
+
+TEST_F(Desktop, TypingIntoAReadOnlyViewTellsOnceAboutF2) {
+  TfrmDavAru* frm = NewWindow();
+  TVXHexEditorEx& ed = *frm->davaruMain;
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  ed.AppendBuffer(bytes, 4, QString(), false);
+  ed.SetReadOnlyView(true);
+  QTest::keyClick(&ed, Qt::Key_A);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("F2"))) << QToolTip::text().toStdString();
+  EXPECT_EQ(ed.GetByte(0), 1) << "nothing typed in";
+  HideToolTip();
+  QTest::keyClick(&ed, Qt::Key_B);
+  EXPECT_FALSE(QToolTip::isVisible()) << "once is enough";
+
+  // Typing into a view that takes edits says nothing.
+  ed.SetReadOnlyView(false);
+  Main->ReadOnlyHintShown = false;
+  HideToolTip();
+  QTest::keyClick(&ed, Qt::Key_C);
+  EXPECT_FALSE(QToolTip::isVisible());
 }
 
 namespace {

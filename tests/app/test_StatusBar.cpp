@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "app/untMain.h"
 #include "common/ScriptedPrompts.h"
 #include "common/TempDir.h"
+#include "platform/Forms.h"
 
 namespace {
 
@@ -102,4 +104,34 @@ TEST_F(StatusBar, HalfByteCommandsUseTheCaretNibble) {
   Active().SetCaretInCharField(true);  // the character field always means the first digit
   Main->miEditDeleteNibble->trigger();
   EXPECT_EQ(Active().GetByte(0), 0x02);
+}
+
+// The selection follows the marks in the last panel, its ends written as the gutter
+// writes offsets, its size in German digits.
+TEST_F(StatusBar, TheLastPanelShowsTheSelectionAfterTheMarks) {
+  const QLocale saved;
+  InstallGermanLocale();
+  Main->acFileNew->trigger();
+  QByteArray bytes(5000, 'x');
+  Active().AppendBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), QString(), false);
+  const struct {
+    const char* format;
+    int from, to;
+    bool readOnly;
+    const char* shown;
+  } cases[] = {
+      {"8!10:|h", 0x10, 0x1F, false, "Auswahl: 00000010h–0000001Fh, 16 Bytes"},
+      {"a:|", 0, 4095, false, "Auswahl: 0–4095, 4.096 Bytes"},
+      {"a:|", 7, 7, true, " [nur lesen]  Auswahl: 7–7, 1 Byte"},
+  };
+  for (const auto& c : cases) {
+    Active().SetOffsetFormat(QString::fromLatin1(c.format));
+    Active().SetReadOnlyView(c.readOnly);
+    Active().SelectRange(c.from, c.to);
+    EXPECT_EQ(Panels().at(4), QString::fromUtf8(c.shown)) << c.format;
+  }
+  Active().SetReadOnlyView(false);
+  Active().ResetSelection(true);
+  EXPECT_EQ(Panels().at(4), QString());
+  QLocale::setDefault(saved);
 }
