@@ -21,7 +21,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -137,6 +139,36 @@ QWidget* HelpCall(QWidget* Caller, const QString& File, unsigned Command, uintpt
 
 QString HelpContextId(unsigned n) { return QStringLiteral("hc%1").arg(n); }
 
+QString HelpSearchQuery(const QString& Input) {
+  static const QRegularExpression tokens(QStringLiteral("\"[^\"]*\"?|[^\\s\"]+"));
+  static const QRegularExpression plainWord(QStringLiteral("^[\\p{L}\\p{N}_]+$"));
+  // Longest first; what is left must still say something (four letters at least).
+  static const char* const endings[] = {"en", "er", "es", "e", "n", "s"};
+  QStringList out;
+  for (auto it = tokens.globalMatch(Input); it.hasNext();) {
+    QString word = it.next().captured(0);
+    if (word.startsWith(u'"')) {
+      if (!word.endsWith(u'"') || word.size() == 1) word += u'"';
+      out << word;
+    } else if (word.endsWith(u'*') || word == QLatin1String("AND") || word == QLatin1String("OR") ||
+               word == QLatin1String("NOT")) {
+      out << word;
+    } else if (!plainWord.match(word).hasMatch()) {
+      out << u'"' + word + u'"';
+    } else {
+      for (const char* ending : endings) {
+        const QLatin1String e(ending);
+        if (word.size() - e.size() >= 4 && word.endsWith(e, Qt::CaseInsensitive)) {
+          word.chop(e.size());
+          break;
+        }
+      }
+      out << word + u'*';
+    }
+  }
+  return out.join(u' ');
+}
+
 bool LoadHtmlHelp() {
   if (gLoadCount++ == 0) {
     // The framework's own texts (search pane, messages) in German, like the rest of the program.
@@ -214,6 +246,7 @@ void TZQHelpWindow::BuildWindow() {
   acHome = toolbar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Startseite"));
 
   auto* splitter = new QSplitter(this);
+  FSplitter = splitter;
   setCentralWidget(splitter);
   Panes = new QTabWidget(splitter);
   Panes->setObjectName(QStringLiteral("Panes"));
@@ -259,13 +292,15 @@ void TZQHelpWindow::BuildWindow() {
   connect(Browser, &QTextBrowser::backwardAvailable, acBack, &QAction::setEnabled);
   connect(Browser, &QTextBrowser::forwardAvailable, acForward, &QAction::setEnabled);
   connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OpenLink(url); });
-  connect(Browser, &QTextBrowser::sourceChanged, this, [this] { SyncContents(); });
+  // The signal comes before source() knows the new page: the tree follows the signal's page.
+  connect(Browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& page) { SyncContents(page); });
 
   connect(contents, &QHelpContentWidget::linkActivated, this, [this](const QUrl& url) { ShowPage(url); });
   // The contents are small: show them unfolded once they are built.
   connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this, contents] {
     contents->expandAll();
-    SyncContents();
+    SyncContents(Browser->source());
+    FitNavigationPane();
   });
 
   connect(IndexFilter, &QLineEdit::textChanged, index, [index](const QString& text) { index->filterIndices(text); });
@@ -286,7 +321,7 @@ void TZQHelpWindow::BuildWindow() {
           });
 
   connect(search->queryWidget(), &QHelpSearchQueryWidget::search, search,
-          [search] { search->search(search->queryWidget()->searchInput()); });
+          [search] { search->search(HelpSearchQuery(search->queryWidget()->searchInput())); });
   connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
           [this](const QUrl& url) { ShowPage(url); });
   connect(Panes, &QTabWidget::currentChanged, this, [this, search](int pane) {
@@ -295,6 +330,18 @@ void TZQHelpWindow::BuildWindow() {
 
   // The search index is built in the background when the window opens.
   if (FValid) search->reindexDocumentation();
+}
+
+void TZQHelpWindow::FitNavigationPane() {
+  QHelpContentWidget* contents = FEngine->contentWidget();
+  // The longest entry at its depth, the tree's frame and scroll bar, and the tab's frame.
+  const int needed = static_cast<QAbstractItemView*>(contents)->sizeHintForColumn(0) + 2 * contents->frameWidth() +
+                     contents->verticalScrollBar()->sizeHint().width() +
+                     4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Panes) + 8;
+  const QList<int> sizes = FSplitter->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  const int left = std::min(needed, total / 2);
+  if (left > sizes.value(0)) FSplitter->setSizes({left, total - left});
 }
 
 void TZQHelpWindow::ShowPane(TPane pane) { Panes->setCurrentIndex(pane); }
@@ -338,9 +385,9 @@ void TZQHelpWindow::OpenLink(const QUrl& url) {
   }
 }
 
-void TZQHelpWindow::SyncContents() {
+void TZQHelpWindow::SyncContents(const QUrl& page) {
   QHelpContentWidget* contents = FEngine->contentWidget();
-  const QModelIndex i = contents->indexOf(Browser->source().adjusted(QUrl::RemoveFragment));
+  const QModelIndex i = contents->indexOf(page.adjusted(QUrl::RemoveFragment));
   if (!i.isValid()) return;
   const QSignalBlocker block(contents);
   contents->setCurrentIndex(i);

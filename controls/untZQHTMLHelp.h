@@ -45,6 +45,12 @@ bool HtmlHelpAvailable();
 // The keyword id under which a page answers help context n.
 QString HelpContextId(unsigned n);
 
+// The full-text query for what the user typed: each word also finds its other forms (the
+// word without a common German ending, as a prefix: "Prüfsumme" finds "Prüfsummen"), a word
+// with hyphens or other signs is searched as the phrase it stands for, and quoted phrases,
+// words already ending in "*" and the operators AND, OR and NOT stay as typed.
+QString HelpSearchQuery(const QString& Input);
+
 // The help window. There is one at a time; it shows one collection.
 class TZQHelpWindow : public QMainWindow {
   Q_OBJECT
@@ -80,7 +86,12 @@ public:
 private:
   void BuildWindow();
   void OpenLink(const QUrl& url);
-  void SyncContents();
+  // Marks the page's entry in the contents tree.
+  void SyncContents(const QUrl& page);
+  // The navigation pane as wide as the unfolded contents need, up to half the window.
+  void FitNavigationPane();
+
+  class QSplitter* FSplitter = nullptr;
 
   QString FCollectionFile;
   QHelpEngine* FEngine = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHelpContentModel>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QHelpLink>
@@ -146,6 +147,32 @@ TEST_F(HelpCollection, TheFullTextSearchFindsAPageByAWordOfItsText) {
   QList<QUrl> found;
   for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount())) found << r.url();
   EXPECT_TRUE(found.contains(Page(QStringLiteral("startliste.html"))));
+
+  // A word as the user types it also finds its other forms.
+  search->search(HelpSearchQuery(QStringLiteral("Prüfsumme")));
+  ASSERT_TRUE(searched.wait(30000));
+  found.clear();
+  for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount())) found << r.url();
+  EXPECT_TRUE(found.contains(Page(QStringLiteral("pruefsummen.html"))));
+}
+
+TEST(HelpSearch, WordsBecomePrefixesOfTheirStemPhrasesAndOperatorsStay) {
+  const struct {
+    const char* typed;
+    const char* query;
+  } cases[] = {
+      {"Prüfsumme", "Prüfsumm*"},
+      {"Prüfsummen", "Prüfsumm*"},
+      {"Dateien öffnen", "Datei* öffn*"},
+      {"Hex", "Hex*"},           // too short to lose an ending
+      {"Daten*", "Daten*"},      // the user's own wildcard
+      {"\"Ganze Datei\" OR Ordner", "\"Ganze Datei\" OR Ordn*"},
+      {"\"offen", "\"offen\""},  // an unclosed phrase is closed
+      {"Windows-Explorer", "\"Windows-Explorer\""},
+      {"  ", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HelpSearchQuery(QString::fromUtf8(c.typed)), QString::fromUtf8(c.query)) << c.typed;
 }
 
 // ---------------------------------------------------------------- component and window
@@ -195,6 +222,24 @@ TEST_F(HelpComponent, IndexAndContentsOpenTheWindowAtTheirPaneOnTheStartPage) {
   EXPECT_EQ(Window().CurrentPane(), TZQHelpWindow::hpContents);
   EXPECT_EQ(Window().CurrentPage(), Page(QStringLiteral("maus.html")));
   EXPECT_TRUE(Script.Log.isEmpty());
+}
+
+TEST_F(HelpComponent, TheContentsFollowThePageShownAndTheirPaneShowsTheEntries) {
+  Help->ShowTableOfContents();
+  TZQHelpWindow& w = Window();
+  w.resize(900, 600);
+  WaitForModels(*w.Engine());
+  QCoreApplication::processEvents();
+  QHelpContentWidget* contents = w.Engine()->contentWidget();
+  for (const QString& name : {QStringLiteral("maus.html"), QStringLiteral("pruefsummen.html")}) {
+    ASSERT_TRUE(w.ShowPage(Page(name)));
+    QHelpContentItem* item = w.Engine()->contentModel()->contentItemAt(contents->currentIndex());
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    EXPECT_EQ(item->url().adjusted(QUrl::RemoveFragment), Page(name)) << item->url().toString().toStdString();
+  }
+  // The longest entry fits beside its indentation.
+  const int needed = static_cast<QAbstractItemView*>(contents)->sizeHintForColumn(0);
+  EXPECT_GE(contents->viewport()->width(), needed);
 }
 
 TEST_F(HelpComponent, AHelpContextOpensItsPageAnUnknownOneNothing) {
