@@ -223,7 +223,7 @@ int TfrmCodes::ShowCodes(int Kind, const TModalRunner& Runner) {
 
 void TfrmCodes::strgrdCodesDrawCell(QObject* /*Sender*/, QPainter& Canvas, int ACol, int ARow, const QRect& Rect) {
   Canvas.fillRect(Rect, ColorToQColor(CellColor(ACol, ARow)));
-  Canvas.setPen(ColorToQColor(clWindowText));
+  Canvas.setPen(ReadableTextColor(clWindowText, CellColor(ACol, ARow)));
   Canvas.setFont(strgrdCodes->font());
   Canvas.drawText(Rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                   strgrdCodes->Cells(ACol, ARow));

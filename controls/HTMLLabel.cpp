@@ -67,7 +67,8 @@ TColor THTMLLabel::FontColor() const { return FFontColor; }
 void THTMLLabel::SetFontColor(TColor Value) {
   FFontColor = Value;
   QPalette pal = palette();
-  pal.setColor(QPalette::WindowText, ColorToQColor(Value));
+  // The label lies on the dialog's face: a blue link stays readable on a dark one.
+  pal.setColor(QPalette::WindowText, ReadableTextColor(Value, clBtnFace));
   setPalette(pal);
 }
 

@@ -23,6 +23,8 @@ namespace {
 enum TArea { arCorner, arRuler, arGutter, arData };
 
 QRgb Rgb(TColor c) { return ColorToQColor(c).rgb() | 0xFF000000u; }
+// Text stays readable under any desktop palette; the stored colours are not touched.
+QRgb TextRgb(TColor text, TColor background) { return ReadableTextColor(text, background).rgb() | 0xFF000000u; }
 QRgb InvertRgb(QRgb c) { return c ^ 0x00FFFFFFu; }
 QRgb GrayRgb(QRgb c) {
   const int v = (74 * qRed(c) + 146 * qGreen(c) + 36 * qBlue(c)) / 256;
@@ -165,7 +167,7 @@ struct TCustomVXHexEditor::TPaintContext {
   // Which bytes from MarkedFrom on are marked found, for the rows that may be drawn.
   std::vector<uint8_t> Marked;
   int MarkedFrom = 0;
-  QRgb FoundBackground = 0;
+  QRgb FoundBackground = 0, FoundOddColumn = 0, FoundEvenColumn = 0, FoundFontColor = 0;
 
   bool IsMarked(int Position) const {
     const int64_t i = int64_t(Position) - MarkedFrom;
@@ -444,21 +446,24 @@ void TCustomVXHexEditor::Paint(QPainter& p, const QRect& clip) {
   const TVXHColors& c = FColors;
   ctx.Erase = Rgb(FColor);
   ctx.Background = Rgb(c.Background());
-  ctx.ChangedText = Rgb(c.ChangedText());
+  ctx.ChangedText = TextRgb(c.ChangedText(), c.ChangedBackground());
   ctx.ChangedBackground = Rgb(c.ChangedBackground());
-  ctx.Offset = Rgb(c.Offset());
+  ctx.Offset = TextRgb(c.Offset(), c.OffsetBackGround());
   ctx.OffsetBackGround = Rgb(c.OffsetBackGround());
-  ctx.CurrentOffset = Rgb(c.CurrentOffset());
+  ctx.CurrentOffset = TextRgb(c.CurrentOffset(), c.CurrentOffsetBackground());
   ctx.CurrentOffsetBackground = Rgb(c.CurrentOffsetBackground());
-  ctx.OddColumn = Rgb(c.OddColumn());
-  ctx.EvenColumn = Rgb(c.EvenColumn());
-  ctx.FontColor = Rgb(FFont.Color());
+  ctx.OddColumn = TextRgb(c.OddColumn(), c.Background());
+  ctx.EvenColumn = TextRgb(c.EvenColumn(), c.Background());
+  ctx.FontColor = TextRgb(FFont.Color(), c.Background());
   ctx.Grid = Rgb(c.Grid());
   ctx.CursorFrame = Rgb(c.CursorFrame());
   ctx.NonFocusCursorFrame = Rgb(c.NonFocusCursorFrame());
   if (FMatchMarks && !FMatchMarks->empty()) {
     // A binary search to the first visible match, then the few that reach into view.
     ctx.FoundBackground = Rgb(c.FoundBackground());
+    ctx.FoundOddColumn = TextRgb(c.OddColumn(), c.FoundBackground());
+    ctx.FoundEvenColumn = TextRgb(c.EvenColumn(), c.FoundBackground());
+    ctx.FoundFontColor = TextRgb(FFont.Color(), c.FoundBackground());
     const int64_t from = int64_t(std::max(TopRow() - 2, 0)) * FBytesPerRow;
     const int64_t to = std::min<int64_t>(from + int64_t(VisibleRowCount() + 2) * FBytesPerRow, ctx.Size);
     if (from < to) {
@@ -609,7 +614,11 @@ void TCustomVXHexEditor::DrawDataCell(TPaintContext& ctx, int ACol, int ARow, co
       cell.TextBackground = ctx.Background;
       cell.TextColor = InCharField ? ctx.FontColor : cell.OddGroup ? ctx.OddColumn : ctx.EvenColumn;
     }
-    if (!ctx.Marked.empty() && ctx.IsMarked(pos)) cell.TextBackground = ctx.FoundBackground;
+    if (!ctx.Marked.empty() && ctx.IsMarked(pos)) {
+      cell.TextBackground = ctx.FoundBackground;
+      if (!cell.Changed)
+        cell.TextColor = InCharField ? ctx.FoundFontColor : cell.OddGroup ? ctx.FoundOddColumn : ctx.FoundEvenColumn;
+    }
     if (ctx.HasSelection && pos >= FSelLow && pos <= FSelHigh && (!FHideSelection || ctx.Focused)) {
       cell.TextBackground = InvertRgb(cell.TextBackground);
       cell.TextColor = InvertRgb(cell.TextColor);

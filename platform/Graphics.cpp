@@ -44,6 +44,54 @@ QColor ColorToQColor(TColor c) {
 
 TColor QColorToColor(const QColor& c) { return RGBToColor(c.red(), c.green(), c.blue()); }
 
+namespace {
+bool IsSystemColor(TColor c) { return (static_cast<uint32_t>(c) & 0xFF000000u) == 0x80000000u; }
+
+double RelativeLuminance(const QColor& c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// Below this text is hard to read. Black on the light button face has 18, a fuchsia link
+// hovered there 2.7; black on a dark button face has 1.7, navy on a dark window 1.1.
+constexpr double kReadableContrast = 2.5;
+
+// The system colour meant for text on a system background.
+TColor TextColorFor(TColor Background) {
+  switch (Background) {
+    case clMenu: return clMenuText;
+    case clWindow: return clWindowText;
+    case clHighlight: return clHighlightText;
+    case clActiveCaption: return clCaptionText;
+    case clInactiveCaption: return clInactiveCaptionText;
+    case clInfoBk: return clInfoText;
+    case clBtnShadow: return clBtnHighlight;
+    default: return clBtnText;
+  }
+}
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableTextColor(TColor Text, TColor Background) {
+  const QColor text = ColorToQColor(Text);
+  if (IsSystemColor(Text) == IsSystemColor(Background)) return text;
+  const QColor back = ColorToQColor(Background);
+  if (ContrastRatio(text, back) >= kReadableContrast) return text;
+  if (IsSystemColor(Background)) {
+    const QColor matching = ColorToQColor(TextColorFor(Background));
+    if (ContrastRatio(matching, back) >= kReadableContrast) return matching;
+  }
+  const QColor black(0, 0, 0), white(255, 255, 255);
+  return ContrastRatio(black, back) >= ContrastRatio(white, back) ? black : white;
+}
+
 int ScreenPixelsPerInch() {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     if (QScreen* s = app->primaryScreen()) return qRound(s->logicalDotsPerInchY());

@@ -30,6 +30,15 @@ constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor |
 // Resolves system colours through the application palette.
 QColor ColorToQColor(TColor c);
 TColor QColorToColor(const QColor& c);
+
+// WCAG contrast ratio of two colours, 1 (equal) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The colour to draw Text in on Background. A fixed text colour on a system background (black
+// offsets on the button face), or a system text colour on a fixed background, can be
+// unreadable under a dark desktop palette: then the palette's text colour that belongs to the
+// background, or black or white, whichever reads. Anything readable, and pairs of two fixed or
+// two system colours, are drawn as they are.
+QColor ReadableTextColor(TColor Text, TColor Background);
 inline TColor RGBToColor(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
 
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };

@@ -649,3 +649,31 @@ TEST_F(Paint, EveryChangeRepaintsWhatItChanged) {
     EXPECT_EQ(stale, 0) << c.Name;
   }
 }
+
+// The default colours pair black offsets and navy digits with system backgrounds; under a
+// dark desktop palette they are drawn in the palette's text colours, while the colours kept
+// (and stored) stay as they are.
+TEST_F(Paint, ADarkPaletteKeepsFixedTextOnSystemBackgroundsReadable) {
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+    dark.setColor(role, QColor(0x35, 0x35, 0x35));
+  for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+  QApplication::setPalette(dark);
+  ed.update();
+  const QImage img = Grab();
+  QApplication::setPalette(saved);
+
+  const QRgb light = qRgb(0xEE, 0xEE, 0xEE);
+  const QRect offset = ed.CellRect(0, RowOf(16));
+  EXPECT_EQ(Count(img, offset, Px(clBlack)), 0) << "black offsets on the dark face";
+  EXPECT_GT(Count(img, offset, light), 0);
+  for (int byte : {1, 2, 5, 9}) {  // both group colours, blue and navy by default
+    const QRect digit = TextBox(HexCol(byte), RowOf(byte));
+    EXPECT_EQ(Count(img, digit, Px(clNavy)) + Count(img, digit, Px(clBlue)), 0) << byte;
+    EXPECT_GT(Count(img, digit, light), 0) << byte;
+  }
+  EXPECT_EQ(ed.Colors().Offset(), clBlack);
+  EXPECT_EQ(ed.Colors().EvenColumn(), clNavy);
+}

@@ -77,3 +77,32 @@ TEST_F(GermanFormats, TheFileDialogsDetailColumns) {
   EXPECT_GT(view->header()->sectionSize(3), fm.horizontalAdvance(date));
 }
 
+TEST(ReadableText, FixedTextOnASystemBackgroundFollowsADarkPalette) {
+  const QPalette saved = QApplication::palette();
+  const QColor black(0, 0, 0), white(255, 255, 255), face(0x35, 0x35, 0x35), text(0xEE, 0xEE, 0xEE);
+
+  // A light palette: every colour as it is.
+  EXPECT_EQ(ReadableTextColor(clBlack, clBtnFace), black);
+  EXPECT_EQ(ReadableTextColor(clNavy, clWindow), ColorToQColor(clNavy));
+
+  QPalette dark = saved;
+  for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) dark.setColor(role, face);
+  for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) dark.setColor(role, text);
+  QApplication::setPalette(dark);
+  const struct {
+    TColor Text, Background;
+    QColor Drawn;
+  } cases[] = {
+      {clBlack, clBtnFace, text},                 // the offsets on the button face
+      {clNavy, clWindow, text},                   // digits on the window colour
+      {clMaroon, clWindow, text},                 // changed bytes
+      {clWindowText, clWhite, black},             // a system text on a fixed light cell
+      {clYellow, clBtnFace, ColorToQColor(clYellow)},  // readable as it is
+      {clNavy, clBlack, ColorToQColor(clNavy)},   // two fixed colours: the user's choice
+      {clWindowText, clWindow, text},             // two system colours
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadableTextColor(c.Text, c.Background), c.Drawn) << std::hex << c.Text << " on " << c.Background;
+  QApplication::setPalette(saved);
+  EXPECT_NEAR(ContrastRatio(black, white), 21.0, 0.01);
+}
