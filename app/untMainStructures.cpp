@@ -17,7 +17,7 @@ const QString kStructureSection = QStringLiteral("Struktur");
 }
 
 void TfrmMain::CreateStructureCommands() {
-  miEditStructure = new QAction(QStringLiteral("Struktur anwenden ..."), this);
+  miEditStructure = new QAction(QStringLiteral("Str&uktur anwenden ..."), this);
   miEditStructure->setObjectName(QStringLiteral("miEditStructure"));
   miEdit->addAction(miEditStructure);
   connect(miEditStructure, &QAction::triggered, this, [this] { Guarded([this] { miEditStructureClick(); }); });

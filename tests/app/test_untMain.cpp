@@ -185,7 +185,7 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
                          "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
                          "&Weitersuchen", "Rückwär&ts suchen", "A&lle suchen ...", "Erset&zen ...", "-",
-                         "&Gehe zu ...", "-", "&Prüfsummen ...", "Struktur anwenden ..."}));
+                         "&Gehe zu ...", "-", "&Prüfsummen ...", "Str&uktur anwenden ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
             (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "&Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu", "-", "&Lesezeichenliste"}));
