@@ -717,14 +717,18 @@ int TfrmMain::ArrangeIcons() {
   return used;
 }
 
+QRect TfrmMain::PrepareArrangement(const QList<QMdiSubWindow*>& Windows) {
+  for (QMdiSubWindow* w : Windows)
+    if (w->isMaximized()) w->showNormal();
+  QRect area = FMDIClient->viewport()->rect();
+  area.setBottom(area.bottom() - ArrangeIcons());
+  return area;
+}
+
 void TfrmMain::Cascade() {
   QList<QMdiSubWindow*> windows = TileableWindows();
-  for (QMdiSubWindow* w : windows)
-    if (w->isMaximized()) w->showNormal();
-  const int iconsHeight = ArrangeIcons();
+  const QRect area = PrepareArrangement(windows);
   if (windows.isEmpty()) return;
-  QRect area = FMDIClient->viewport()->rect();
-  area.setBottom(area.bottom() - iconsHeight);
   // The active window comes last, so that it lies on top of the others.
   if (QMdiSubWindow* active = FMDIClient->activeSubWindow(); windows.removeOne(active)) windows << active;
 
@@ -750,12 +754,8 @@ void TfrmMain::Cascade() {
 
 void TfrmMain::Tile() {
   const QList<QMdiSubWindow*> windows = TileableWindows();
-  for (QMdiSubWindow* w : windows)
-    if (w->isMaximized()) w->showNormal();
-  const int iconsHeight = ArrangeIcons();
+  const QRect area = PrepareArrangement(windows);
   if (windows.isEmpty()) return;
-  QRect area = FMDIClient->viewport()->rect();
-  area.setBottom(area.bottom() - iconsHeight);
 
   // Horizontal: the windows lie one above the other (in columns once there are many);
   // vertical: side by side (in rows once there are many).

@@ -331,6 +331,8 @@ private:
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;
   int CascadeStep() const;
+  // Brings maximised windows back to normal and lines the minimised ones up; the room left.
+  QRect PrepareArrangement(const QList<QMdiSubWindow*>& Windows);
 
   QMdiArea* FMDIClient;
   QList<QLabel*> FStatusPanels;
