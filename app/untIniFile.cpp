@@ -82,6 +82,7 @@ const std::vector<TKey>& Keys() {
       ColKey("BGColorChangedData", &O::BGColorChangedData),
       ColKey("BGColorFoundData", &O::BGColorFoundData),
       BoolKey("SaveBookmarksWithFile", &O::SaveBookmarksWithFile),
+      ColKey("BGColorDifferentData", &O::BGColorDifferentData),
   };
   return keys;
 }

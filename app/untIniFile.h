@@ -46,6 +46,7 @@ struct TZQDavAruOptions {
   TColor BGColorChangedData = 0x00A8FFFF;
   TColor BGColorFoundData = 0x0080FF80;  // bytes marked by "Alle suchen"
   bool SaveBookmarksWithFile = true;      // the ten bookmarks stay with each file between runs
+  TColor BGColorDifferentData = 0x008080FF;  // bytes that differ in "Vergleichen ..."
 };
 
 extern TZQDavAruOptions DavAruOptions;

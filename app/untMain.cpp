@@ -150,6 +150,7 @@ void ApplySettings(TVXHexEditorEx& editor) {
   c.SetBackground(o.BGColorChar);
   c.SetChangedBackground(o.BGColorChangedData);
   c.SetFoundBackground(o.BGColorFoundData);
+  c.SetDifferentBackground(o.BGColorDifferentData);
 }
 
 void SetUpApplication() {

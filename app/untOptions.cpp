@@ -250,6 +250,7 @@ void TfrmOptions::CreateColorsTab() {
   cbElement->setObjectName(QStringLiteral("cbElement"));
   for (const TElement& e : kElements) cbElement->addItem(QString::fromUtf8(e.Caption));
   cbElement->addItem(QStringLiteral("Hintergrund gefundene Daten"));
+  cbElement->addItem(QStringLiteral("Hintergrund abweichende Daten"));
   cbForeGround = new TZQColorComboBox(grpColors);
   cbForeGround->setObjectName(QStringLiteral("cbForeGround"));
   cbForeGround->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -321,6 +322,13 @@ void TfrmOptions::FormCreate() {
   davaruFont->SetChanged(1, true);
   // Three bytes as "Alle suchen" marks them, so the colour can be seen.
   davaruFont->SetMatchMarks(std::make_shared<const std::vector<TVXHMatch>>(std::vector<TVXHMatch>{{4, 3}}));
+  // Compared with a hidden copy in which two bytes differ, so the comparison colour shows too.
+  auto* other = new TCustomVXHexEditor(this);
+  other->setObjectName(QStringLiteral("davaruCompared"));
+  other->hide();
+  codes[9] = codes[10] = 0xFF;
+  other->SetAsText(AnsiBytesToString(codes, 256));
+  davaruFont->SetCompareWith(other);
 }
 
 void TfrmOptions::showEvent(QShowEvent* e) {
@@ -342,6 +350,7 @@ void TfrmOptions::SetOffsetFormatIndex(int Index) {
 
 TColor TfrmOptions::ElementColor(int Element) const {
   if (Element == FoundElement) return davaruFont->Colors().FoundBackground();
+  if (Element == DifferentElement) return davaruFont->Colors().DifferentBackground();
   if (Element < 0 || Element >= ElementCount) return clBlack;
   if (!kElements[Element].Get) return davaruFont->Font().Color();
   return (davaruFont->Colors().*kElements[Element].Get)();
@@ -349,6 +358,7 @@ TColor TfrmOptions::ElementColor(int Element) const {
 
 void TfrmOptions::SetElementColor(int Element, TColor Value) {
   if (Element == FoundElement) return davaruFont->Colors().SetFoundBackground(Value);
+  if (Element == DifferentElement) return davaruFont->Colors().SetDifferentBackground(Value);
   if (Element < 0 || Element >= ElementCount) return;
   if (!kElements[Element].Set) {
     TFont font = davaruFont->Font();
@@ -400,6 +410,7 @@ void TfrmOptions::SettingsToDialog() {
   c.SetChangedBackground(o.BGColorChangedData);
   c.SetGrid(o.ColorGatter);
   c.SetFoundBackground(o.BGColorFoundData);
+  c.SetDifferentBackground(o.BGColorDifferentData);
 
   cbElement->setCurrentIndex(0);
   cbForeGround->SetColorValue(c.Offset());
@@ -486,6 +497,7 @@ void TfrmOptions::DialogToSettings() {
   o.ColorGatter = c.Grid();
   o.ColorChar = font.Color();
   o.BGColorFoundData = c.FoundBackground();
+  o.BGColorDifferentData = c.DifferentBackground();
 }
 
 void TfrmOptions::Button1Click() {

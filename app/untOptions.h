@@ -39,6 +39,8 @@ public:
   static constexpr int ElementCount = 11;
   // One more entry after them: "Hintergrund gefundene Daten", the marks of "Alle suchen".
   static constexpr int FoundElement = ElementCount;
+  // And "Hintergrund abweichende Daten", the bytes "Vergleichen ..." marks.
+  static constexpr int DifferentElement = ElementCount + 1;
 
   QTabWidget* pgctrlOptions;
   QWidget* tbshtEditor;
@@ -79,7 +81,7 @@ public:
   void SetOffsetFormatIndex(int Index);
 
   // The preview colour of a colour element (10: the preview font's colour, FoundElement the
-  // marks of "Alle suchen").
+  // marks of "Alle suchen", DifferentElement those of "Vergleichen ...").
   TColor ElementColor(int Element) const;
   void SetElementColor(int Element, TColor Value);
 

@@ -157,6 +157,43 @@ void BM_PaintFoundMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintFoundMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The same with the editor compared against a document whose every byte on the screen
+// differs, against the repaint of the editor compared with nothing.
+void BM_PaintCompareMarks(benchmark::State& state) {
+  TEditorSetup& s = Setup();
+  if (!s.Valid(state)) return;
+  TCustomVXHexEditor other;
+  QByteArray bytes(reinterpret_cast<const char*>(s.Editor.DataPointer()), s.Editor.DataSize());
+  for (int i = 0; i < 256 * 1024; ++i) bytes[i] = char(~uint8_t(bytes[i]));
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  other.LoadFromStream(stream);
+  if (s.Editor.LastVisiblePosition() >= 256 * 1024) {
+    state.SkipWithError("the screen shows bytes that do not differ");
+    return;
+  }
+  QImage image = s.Target();
+  double marked = 0, plain = 0;
+  for (auto _ : state) {
+    s.Editor.SetCompareWith(nullptr);
+    plain = RepaintSeconds(s, image);
+    s.Editor.SetCompareWith(&other);
+    marked = RepaintSeconds(s, image);
+  }
+  const TGridCoord cell = s.Editor.PositionToCell(2000, true);
+  const QRect r = s.Editor.CellRect(cell.X, cell.Y);
+  const QRgb mark = ColorToQColor(s.Editor.Colors().DifferentBackground()).rgb() & 0xFFFFFF;
+  bool seen = false;
+  for (int y = r.top(); y <= r.bottom() && !seen; ++y)
+    for (int x = r.left(); x <= r.right() && !seen; ++x) seen = (image.pixel(x, y) & 0xFFFFFF) == mark;
+  s.Editor.SetCompareWith(nullptr);
+  if (!seen) state.SkipWithError("no mark was painted");
+  state.counters["plain_ms"] = plain * 1e3;
+  state.counters["marked_ms"] = marked * 1e3;
+  state.counters["x_plain"] = marked / plain;
+}
+BENCHMARK(BM_PaintCompareMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 ZQ_BENCHMARK_MAIN()

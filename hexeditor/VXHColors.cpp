@@ -25,6 +25,7 @@ void TVXHColors::Assign(const TVXHColors& Source) {
   SetOffsetBackGround(Source.FOffsetBackGround);
   SetGrid(Source.FGrid);
   SetFoundBackground(Source.FFoundBackground);
+  SetDifferentBackground(Source.FDifferentBackground);
 }
 
 bool TVXHColors::operator==(const TVXHColors& o) const {
@@ -33,7 +34,7 @@ bool TVXHColors::operator==(const TVXHColors& o) const {
          FBackground == o.FBackground && FChangedText == o.FChangedText &&
          FChangedBackground == o.FChangedBackground && FCurrentOffsetBackground == o.FCurrentOffsetBackground &&
          FOffsetBackGround == o.FOffsetBackGround && FCurrentOffset == o.FCurrentOffset && FGrid == o.FGrid &&
-         FFoundBackground == o.FFoundBackground;
+         FFoundBackground == o.FFoundBackground && FDifferentBackground == o.FDifferentBackground;
 }
 
 void TVXHColors::Store(TColor& field, TColor value) {
@@ -72,3 +73,4 @@ TColor GrayColor(TColor c) {
 }
 
 void TVXHColors::SetFoundBackground(TColor value) { Store(FFoundBackground, value); }
+void TVXHColors::SetDifferentBackground(TColor value) { Store(FDifferentBackground, value); }

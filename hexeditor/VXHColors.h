@@ -62,6 +62,9 @@ public:
   // Character background of the bytes that "Alle suchen" marked.
   TColor FoundBackground() const { return FFoundBackground; }
   void SetFoundBackground(TColor value);
+  // Character background of the bytes that differ from the document compared with.
+  TColor DifferentBackground() const { return FDifferentBackground; }
+  void SetDifferentBackground(TColor value);
 
 private:
   void Store(TColor& field, TColor value);
@@ -80,6 +83,7 @@ private:
   TColor FCurrentOffset = clBtnHighlight;
   TColor FGrid = clBtnFace;
   TColor FFoundBackground = 0x0080FF80;  // light green
+  TColor FDifferentBackground = 0x008080FF;  // light red
 };
 
 // RGB of the colour with every channel inverted; system colours are resolved first.

@@ -58,11 +58,24 @@ void TCustomVXHexEditor::NotifySelectionChanged() {
 
 void TCustomVXHexEditor::Changed() {
   ++FChangeCount;
+  // Whatever changed the size, the bytes from the shorter end on are not what they were.
+  if (DataSize() != FSizeAtChange) {
+    NoteDataChange(std::min(DataSize(), FSizeAtChange), INT_MAX);
+    FSizeAtChange = DataSize();
+  }
+  const bool dataChanged = FChangeFrom < FChangeTo;
   if (FMatchMarks) {
     FMatchMarks.reset();
     InvalidateGrid();
   }
+  if (dataChanged && FCompareWith) FCompareWith->InvalidateGrid();
   if (OnChange) OnChange(this);
+  if (dataChanged) {
+    const int from = FChangeFrom, to = FChangeTo;
+    FChangeFrom = INT_MAX;
+    FChangeTo = 0;
+    emit DataChanged(from, to);
+  }
   NotifySelectionChanged();
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -296,6 +299,22 @@ public:
   // Counts the changes of the document (the calls of Changed).
   uint64_t ChangeCount() const { return FChangeCount; }
 
+  // ---- comparing
+  // The document this one is compared with: each byte that differs from the other one's byte
+  // at the same offset, or that the other one does not have, is drawn with
+  // Colors().DifferentBackground(). Each side names the other; a change of this document
+  // repaints the other one. Null ends it.
+  void SetCompareWith(TCustomVXHexEditor* Other);
+  TCustomVXHexEditor* CompareWith() const { return FCompareWith.data(); }
+
+signals:
+  // Sent by Changed() after OnChange when bytes changed: those from From up to To (exclusive)
+  // may differ from before; To is INT_MAX when bytes from From on may have moved or the size
+  // changed. Several changes of one operation arrive as one span.
+  void DataChanged(int From, int To);
+
+public:
+
   // ---- events
   TNotifyEvent OnChange;
   TNotifyEvent OnSelectionChanged;
@@ -362,6 +381,12 @@ protected:
   bool event(QEvent* e) override;
   void changeEvent(QEvent* e) override;
   void ApplyUnitSizeFollowers();
+  // Adds bytes From..To (exclusive, INT_MAX: to the end, moved) to the span of the change
+  // under way, which Changed() hands on.
+  void NoteDataChange(int From, int To) {
+    FChangeFrom = std::min(FChangeFrom, From);
+    FChangeTo = std::max(FChangeTo, To);
+  }
 
   TVXHMemoryStream FDataStorage;
   std::unique_ptr<TVXHUndoStorage> FUndoStorage;
@@ -453,4 +478,7 @@ protected:
   std::shared_ptr<TPaintCache> FPaintCache;  // glyphs, bookmark icons, caret timer; built on first use
   std::shared_ptr<const std::vector<TVXHMatch>> FMatchMarks;
   uint64_t FChangeCount = 0;
+  int FChangeFrom = INT_MAX, FChangeTo = 0;  // the span of the change under way
+  int FSizeAtChange = 0;                     // DataSize() at the last Changed()
+  QPointer<TCustomVXHexEditor> FCompareWith;
 };

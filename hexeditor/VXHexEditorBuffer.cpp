@@ -52,6 +52,7 @@ void TCustomVXHexEditor::SetModified(bool value) {
 
 void TCustomVXHexEditor::CreateEmptyFile(const QString& Name) {
   FDataStorage.Clear();
+  NoteDataChange(0, INT_MAX);
   FFileName = Name.isEmpty() ? VXHStrings::Untitled : Name;
   ResetUndo();
   ResetSelection(false);
@@ -95,6 +96,7 @@ void TCustomVXHexEditor::LoadFromStream(TStream& Stream) {
   }
 
   FDataStorage.Clear();
+  NoteDataChange(0, INT_MAX);
   UpdateGridSize();
   PushWaitCursor();
   std::exception_ptr failure;
@@ -241,6 +243,7 @@ void TCustomVXHexEditor::ReadBuffer(void* Buffer, int Position, int Count) {
 
 void TCustomVXHexEditor::WriteBuffer(const void* Buffer, int Position, int Count) {
   FDataStorage.WriteAt(Buffer, Position, Count);
+  if (Count > 0) NoteDataChange(Position, Position + Count);
 }
 
 uint8_t TCustomVXHexEditor::GetByte(int Position) {

@@ -155,6 +155,7 @@ void TCustomVXHexEditor::InsertData(const void* Buffer, int Count, int Position)
     FChangeMarks.clear();
   }
   FDataStorage.Grow(int64_t(oldSize) + Count);
+  NoteDataChange(Position, INT_MAX);
   if (Position < oldSize) FDataStorage.MoveData(Position, Position + Count, oldSize - Position);
   WriteBuffer(Buffer, Position, Count);
   UpdateGridSize();
@@ -169,6 +170,7 @@ void TCustomVXHexEditor::DeleteData(int Start, int End, int ACol, int ARow) {
   const bool wasInChar = IsCharFieldColumn(Col());
   if (End <= size - 1) FDataStorage.MoveData(End, Start, size - End);
   FDataStorage.SetSize(size - (End - Start));
+  if (End > Start) NoteDataChange(Start, INT_MAX);
 
   const int p = ACol < 0 ? 0 : CellToPosition(ACol, ARow);
   if (DataSize() == 0) {
@@ -190,6 +192,7 @@ bool TCustomVXHexEditor::ShiftNibblesRight(int Position, bool HighNibble) {
   if (size == 0 || Position < 0 || Position >= size) return false;
   FDataStorage.Grow(int64_t(size) + 1);  // may raise before anything moved
   PushWaitCursor();
+  NoteDataChange(Position, INT_MAX);
   uint8_t* d = FDataStorage.Memory();
   const uint8_t first = d[Position], last = d[size - 1];
   if (Position + 1 < size) shiftTailRight(d, Position + 1, size);
@@ -203,6 +206,7 @@ bool TCustomVXHexEditor::ShiftNibblesLeft(int Position, bool HighNibble) {
   const int size = DataSize();
   if (size == 0 || Position < 0 || Position >= size) return false;
   PushWaitCursor();
+  NoteDataChange(Position, INT_MAX);
   uint8_t* d = FDataStorage.Memory();
   const uint8_t first = d[Position];
   shiftTailLeft(d, Position, size);

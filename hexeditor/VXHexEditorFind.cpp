@@ -256,6 +256,7 @@ int TCustomVXHexEditor::ReplaceMatchesInBulk(const uint8_t* Pattern, int Length,
   CutChangeMarks(positionAt(0));
 
   if (newSize > oldSize) FDataStorage.Grow(newSize);
+  NoteDataChange(positionAt(0), newSize == oldSize ? positionAt(bulk - 1) + m : INT_MAX);
   RewriteForReplace(FDataStorage.Memory(), oldSize, matches.data(), bulk, m, nullptr, n);
   if (newSize < oldSize) FDataStorage.SetSize(newSize);
   if (n > 0)

@@ -164,14 +164,17 @@ struct TCustomVXHexEditor::TPaintContext {
   bool HasSelection = false;
   QRgb Erase, Background, ChangedText, ChangedBackground, Offset, OffsetBackGround, CurrentOffset,
       CurrentOffsetBackground, OddColumn, EvenColumn, FontColor, Grid, CursorFrame, NonFocusCursorFrame;
-  // Which bytes from MarkedFrom on are marked found, for the rows that may be drawn.
+  // The marks of the bytes from MarkedFrom on, for the rows that may be drawn: kFoundMark,
+  // kDifferentMark or both.
+  static constexpr uint8_t kFoundMark = 1, kDifferentMark = 2;
   std::vector<uint8_t> Marked;
   int MarkedFrom = 0;
   QRgb FoundBackground = 0, FoundOddColumn = 0, FoundEvenColumn = 0, FoundFontColor = 0;
+  QRgb DifferentBackground = 0, DifferentOddColumn = 0, DifferentEvenColumn = 0, DifferentFontColor = 0;
 
-  bool IsMarked(int Position) const {
+  uint8_t MarkAt(int Position) const {
     const int64_t i = int64_t(Position) - MarkedFrom;
-    return i >= 0 && i < int64_t(Marked.size()) && Marked[size_t(i)];
+    return i >= 0 && i < int64_t(Marked.size()) ? Marked[size_t(i)] : 0;
   }
 
   TPaintContext(QPainter& p, TPaintCache& cache) : P(p), Cache(cache) {}
@@ -289,6 +292,13 @@ void TCustomVXHexEditor::SetCaretKind(TVXHCaretKind value) {
     SetCaretPos(QPoint(-50, -50));  // the next paint puts it on the caret cell
     InvalidateGrid();
   }
+}
+
+void TCustomVXHexEditor::SetCompareWith(TCustomVXHexEditor* Other) {
+  if (Other == this) Other = nullptr;
+  if (Other == FCompareWith.data()) return;
+  FCompareWith = Other;
+  InvalidateGrid();
 }
 
 void TCustomVXHexEditor::SetMatchMarks(std::shared_ptr<const std::vector<TVXHMatch>> Marks) {
@@ -458,26 +468,41 @@ void TCustomVXHexEditor::Paint(QPainter& p, const QRect& clip) {
   ctx.Grid = Rgb(c.Grid());
   ctx.CursorFrame = Rgb(c.CursorFrame());
   ctx.NonFocusCursorFrame = Rgb(c.NonFocusCursorFrame());
-  if (FMatchMarks && !FMatchMarks->empty()) {
+  const bool found = FMatchMarks && !FMatchMarks->empty();
+  const TCustomVXHexEditor* other = FCompareWith.data();
+  const int64_t markFrom = int64_t(std::max(TopRow() - 2, 0)) * FBytesPerRow;
+  const int64_t markTo = std::min<int64_t>(markFrom + int64_t(VisibleRowCount() + 2) * FBytesPerRow, ctx.Size);
+  if ((found || other) && markFrom < markTo) {
+    ctx.MarkedFrom = int(markFrom);
+    ctx.Marked.assign(size_t(markTo - markFrom), 0);
+  }
+  if (found && !ctx.Marked.empty()) {
     // A binary search to the first visible match, then the few that reach into view.
     ctx.FoundBackground = Rgb(c.FoundBackground());
     ctx.FoundOddColumn = TextRgb(c.OddColumn(), c.FoundBackground());
     ctx.FoundEvenColumn = TextRgb(c.EvenColumn(), c.FoundBackground());
     ctx.FoundFontColor = TextRgb(FFont.Color(), c.FoundBackground());
-    const int64_t from = int64_t(std::max(TopRow() - 2, 0)) * FBytesPerRow;
-    const int64_t to = std::min<int64_t>(from + int64_t(VisibleRowCount() + 2) * FBytesPerRow, ctx.Size);
-    if (from < to) {
-      ctx.MarkedFrom = int(from);
-      ctx.Marked.assign(size_t(to - from), 0);
-      const std::vector<TVXHMatch>& marks = *FMatchMarks;
-      auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const TVXHMatch& m, int64_t p) {
-        return int64_t(m.Position) + m.Length <= p;
-      });
-      for (; it != marks.end() && it->Position < to; ++it) {
-        const int64_t a = std::max<int64_t>(it->Position, from), b = std::min<int64_t>(int64_t(it->Position) + it->Length, to);
-        if (a < b) std::memset(ctx.Marked.data() + (a - from), 1, size_t(b - a));
-      }
+    const int64_t from = markFrom, to = markTo;
+    const std::vector<TVXHMatch>& marks = *FMatchMarks;
+    auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const TVXHMatch& m, int64_t p) {
+      return int64_t(m.Position) + m.Length <= p;
+    });
+    for (; it != marks.end() && it->Position < to; ++it) {
+      const int64_t a = std::max<int64_t>(it->Position, from), b = std::min<int64_t>(int64_t(it->Position) + it->Length, to);
+      if (a < b) std::memset(ctx.Marked.data() + (a - from), TPaintContext::kFoundMark, size_t(b - a));
     }
+  }
+  if (other && !ctx.Marked.empty()) {
+    // The visible bytes against the other document's at the same offsets; what it lacks differs.
+    ctx.DifferentBackground = Rgb(c.DifferentBackground());
+    ctx.DifferentOddColumn = TextRgb(c.OddColumn(), c.DifferentBackground());
+    ctx.DifferentEvenColumn = TextRgb(c.EvenColumn(), c.DifferentBackground());
+    ctx.DifferentFontColor = TextRgb(FFont.Color(), c.DifferentBackground());
+    const uint8_t* theirs = other->DataPointer();
+    const int64_t common = std::min<int64_t>(markTo, other->DataSize());
+    uint8_t* mark = ctx.Marked.data();
+    for (int64_t i = markFrom; i < markTo; ++i, ++mark)
+      if (i >= common || ctx.Data[i] != theirs[i]) *mark |= TPaintContext::kDifferentMark;
   }
 
   // The erased background, as a double-buffered window starts its paint.
@@ -614,10 +639,19 @@ void TCustomVXHexEditor::DrawDataCell(TPaintContext& ctx, int ACol, int ARow, co
       cell.TextBackground = ctx.Background;
       cell.TextColor = InCharField ? ctx.FontColor : cell.OddGroup ? ctx.OddColumn : ctx.EvenColumn;
     }
-    if (!ctx.Marked.empty() && ctx.IsMarked(pos)) {
-      cell.TextBackground = ctx.FoundBackground;
-      if (!cell.Changed)
-        cell.TextColor = InCharField ? ctx.FoundFontColor : cell.OddGroup ? ctx.FoundOddColumn : ctx.FoundEvenColumn;
+    if (!ctx.Marked.empty()) {
+      const uint8_t mark = ctx.MarkAt(pos);
+      // A found match shows over a difference.
+      if (mark & TPaintContext::kFoundMark) {
+        cell.TextBackground = ctx.FoundBackground;
+        if (!cell.Changed)
+          cell.TextColor = InCharField ? ctx.FoundFontColor : cell.OddGroup ? ctx.FoundOddColumn : ctx.FoundEvenColumn;
+      } else if (mark & TPaintContext::kDifferentMark) {
+        cell.TextBackground = ctx.DifferentBackground;
+        if (!cell.Changed)
+          cell.TextColor = InCharField ? ctx.DifferentFontColor
+                                       : cell.OddGroup ? ctx.DifferentOddColumn : ctx.DifferentEvenColumn;
+      }
     }
     if (ctx.HasSelection && pos >= FSelLow && pos <= FSelHigh && (!FHideSelection || ctx.Focused)) {
       cell.TextBackground = InvertRgb(cell.TextBackground);

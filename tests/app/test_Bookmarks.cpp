@@ -299,7 +299,8 @@ TEST_F(Bookmarks, SwitchingTheOptionOffEmptiesTheStoreAndIsKeptInTheSettings) {
   Main->close();
   QStringList keys;
   TIniFile(ini).ReadSection(QStringLiteral("EDITOR"), keys);
-  EXPECT_EQ(keys.last(), QStringLiteral("SaveBookmarksWithFile"));
+  // At the end of the section, before only the comparison colour that came later.
+  EXPECT_EQ(keys.mid(keys.size() - 2), QStringList({QStringLiteral("SaveBookmarksWithFile"), QStringLiteral("BGColorDifferentData")}));
   EXPECT_EQ(TIniFile(ini).ReadString(QStringLiteral("EDITOR"), QStringLiteral("SaveBookmarksWithFile"), "?"), "0");
   DavAruOptions.SaveBookmarksWithFile = true;
   ReadSettings(ini);

@@ -83,7 +83,7 @@ TEST_F(Inspector, ItsStateLivesInItsOwnSectionOfTheSettingsFile) {
   QStringList editor, own;
   file.ReadSection(QStringLiteral("EDITOR"), editor);
   file.ReadSectionValues(QStringLiteral("Dateninspektor"), own);
-  EXPECT_EQ(editor.size(), 32);  // the thirty, the colour of the find-all marks and the bookmark option
+  EXPECT_EQ(editor.size(), 33);  // the thirty, the find-all marks' colour, the bookmark option, the comparison colour
   EXPECT_EQ(own.mid(0, 2), QStringList({QStringLiteral("Sichtbar=1"), QStringLiteral("BigEndian=1")}));
 
   Main = std::make_unique<TfrmMain>(ini);

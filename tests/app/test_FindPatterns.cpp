@@ -367,7 +367,7 @@ TEST_F(FindPatterns, TheMarkColourIsASettingAtTheEndOfTheEditorSection) {
   WriteSettings(ini);
   const QByteArray text = TempDir::Read(ini);
   // After the thirty described keys; the bookmark option came later still.
-  EXPECT_TRUE(text.trimmed().endsWith("BGColorChangedData=11075583\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1"));
+  EXPECT_TRUE(text.contains("\nBGColorChangedData=11075583\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1\n"));
   DavAruOptions.BGColorFoundData = 0x00FF00FF;
   TVXHexEditorEx& ed = Open("x");
   ApplySettings(ed);

@@ -373,7 +373,8 @@ TEST(EndOfRun, KeepsUnknownSectionsAndKeysWhereTheyAre) {
                           "ColorEvenColumn=8388608", "ColorOddColumn=16711680", "ColorChangedData=128",
                           "ColorGatter=12632256", "BGColorOffset=-2147483633", "BGColorActOffset=8421504",
                           "BGColorChar=16777215", "BGColorChangedData=11075583", "BGColorFoundData=8454016",
-                          "SaveBookmarksWithFile=1"})
+                          "SaveBookmarksWithFile=1",
+                          "BGColorDifferentData=8421631"})
     editor += QByteArray(key) + '\n';
   const QByteArray expected = "; von Hand\n[EDITOR]\nZukunft=42\nBytesPerRow=8\n" + editor +
                               "\n"

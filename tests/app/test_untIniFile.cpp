@@ -57,6 +57,7 @@ const char* const kDefaultLines[] = {
     "BGColorChangedData=11075583",
     "BGColorFoundData=8454016",  // the marks of "Alle suchen", after the thirty described keys
     "SaveBookmarksWithFile=1",   // bookmarks kept with their files
+    "BGColorDifferentData=8421631",  // the bytes "Vergleichen ..." marks
 };
 
 QByteArray DefaultFile() {
@@ -182,8 +183,8 @@ TEST_F(Settings, FreshWriteHasTheSectionLineThenThirtyKeysInOrder) {
   WriteSettings(p);
   const QByteArray text = TempDir::Read(p);
   EXPECT_EQ(text, DefaultFile());
-  EXPECT_EQ(text.count('\n'), 33);
-  EXPECT_TRUE(text.endsWith("\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1\n"));
+  EXPECT_EQ(text.count('\n'), 34);
+  EXPECT_TRUE(text.endsWith("\nBGColorFoundData=8454016\nSaveBookmarksWithFile=1\nBGColorDifferentData=8421631\n"));
   EXPECT_LT(text.indexOf("OpenReadOnly="), text.indexOf("ShowRuler="));
   EXPECT_TRUE(text.contains("\nBGColorOffset=-2147483633\n"));
   EXPECT_TRUE(text.contains("\nOffsetFormat=-!10:0x|\n"));
@@ -268,7 +269,7 @@ TEST_F(Settings, OnlyShowRulerGivenEverythingElseDefault) {
   EXPECT_EQ(TempDir::Read(p), expected);
   QStringList keys;
   TIniFile(p).ReadSection("EDITOR", keys);
-  EXPECT_EQ(keys.size(), 32);
+  EXPECT_EQ(keys.size(), 33);
   EXPECT_EQ(keys.first(), "ShowRuler");
 }
 
