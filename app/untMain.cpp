@@ -225,6 +225,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   ConnectFindCommands();
   CreateStructureCommands();
   CreateBookmarkCommands();
+  ConnectCompareCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });

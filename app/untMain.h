@@ -260,6 +260,27 @@ public:
   // Enabling of "Struktur anwenden ..." and the dock's editor; cheap, run on every idle pass.
   void UpdateStructureCommands();
 
+  // ---- comparing two documents (untMainCompare.cpp)
+  QAction* acCompare;
+  QAction* acNextDifference;
+  QAction* acPreviousDifference;
+  QAction* acRealign;
+  QAction* acCompareEnd;
+  QAction* miWindowDifferences;
+  class TCompareSession* CompareSession;
+  class TfrmCompareResults* frmCompareResults;
+  // "Vergleichen ..." (Ctrl+K): asks for the second document, an open window or a file
+  // opened read-only, and tiles both windows side by side.
+  void acCompareExecute();
+  // Compares two windows: the first on the left, the second on the right.
+  void StartCompare(TfrmDavAru* A, TfrmDavAru* B);
+  // "Nächster Unterschied" (F8), "Vorheriger Unterschied" (Shift+F8): both windows.
+  void acNextDifferenceExecute();
+  void acPreviousDifferenceExecute();
+  void acCompareEndExecute();
+  // Enables the commands that need a running comparison.
+  void UpdateCompareCommands();
+
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.
@@ -327,6 +348,7 @@ private:
   // A store that cannot be read or written is reported once a run; then it is passed over.
   void ReportBookmarkStore(const QString& Text);
   bool FBookmarkStoreReported = false;
+  void ConnectCompareCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

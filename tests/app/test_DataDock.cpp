@@ -65,7 +65,7 @@ TEST_F(Inspector, TheSwitchInFensterSurvivesTheWindowListAndShowsTheDock) {
     EXPECT_EQ(items.indexOf(Main->miWindowArrange), at - 2);  // the five items, a line, the switch
     EXPECT_EQ(items.indexOf(Main->miWindowStructure), at + 1);  // the structure's switch
     EXPECT_EQ(items.indexOf(Main->miWindowBookmarks), at + 2);  // the bookmark list's switch
-    EXPECT_EQ(items.size(), at + 3 + 1 + 2);                    // then a line and the two windows
+    EXPECT_EQ(items.size(), at + 3 + 1 + 6 + 1 + 2);            // a line, the six of comparing, a line, the two windows
   }
   Main->miWindowInspector->trigger();
   EXPECT_FALSE(Dock().isHidden());

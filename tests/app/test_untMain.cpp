@@ -191,7 +191,9 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu", "-", "&Lesezeichenliste"}));
   EXPECT_EQ(Entries(Main->miWindow), (QStringList{"Ü&berlappend", "&Horizontal anordnen", "&Vertikal anordnen",
                                                   "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor",
-                                                  "&Struktur", "&Lesezeichenliste"}));
+                                                  "&Struktur", "&Lesezeichenliste", "-", "Vergleichen ...",
+                                                  "Nächster Unterschied", "Vorheriger Unterschied",
+                                                  "Nach Einfügung neu ausrichten", "Vergleich beenden", "&Unterschiede"}));
   EXPECT_EQ(Entries(Main->miHelp), (QStringList{"I&nhalt", "-", "&ASCII-Codes anzeigen", "A&NSI-Codes anzeigen",
                                                 "-", "&Info ..."}));
   // Entries naming an action are that action, so they show its image and shortcut.
@@ -475,17 +477,18 @@ TEST_F(WindowMenuTest, CascadeAndTheListOfOpenWindows) {
   Main->MDIClient()->setActiveSubWindow(Windows[1]);
   emit Main->miWindow->aboutToShow();
   const QStringList entries = Entries(Main->miWindow);
-  ASSERT_EQ(entries.size(), 13);  // the five items, a line and the three docks' switches come first
-  EXPECT_EQ(entries.mid(9), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
-  EXPECT_TRUE(Main->miWindow->actions()[11]->isChecked());
+  // The five items, a line, the three docks' switches, a line and the six of comparing come first.
+  ASSERT_EQ(entries.size(), 20);
+  EXPECT_EQ(entries.mid(16), (QStringList{"-", "&1 doc0", "&2 a&&b", "&3 doc2"}));
+  EXPECT_TRUE(Main->miWindow->actions()[18]->isChecked());
 
-  Main->miWindow->actions()[12]->trigger();
+  Main->miWindow->actions()[19]->trigger();
   EXPECT_EQ(Main->ActiveEditorWindow(), Windows[2]);
 
   // The list is rebuilt, not appended to.
   Windows[0]->close();
   emit Main->miWindow->aboutToShow();
-  EXPECT_EQ(Entries(Main->miWindow).mid(9), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
+  EXPECT_EQ(Entries(Main->miWindow).mid(16), (QStringList{"-", "&1 a&&b", "&2 doc2"}));
 }
 
 }  // namespace
