@@ -190,14 +190,16 @@ void TfrmCompareResults::Refresh() {
   setWindowTitle(kTitle + QStringLiteral(": ") + FModel->DocumentName(0) + QStringLiteral(" / ") +
                  FModel->DocumentName(1));
   lblStatus->setText(lines.join(u'\n'));
-  if (started || (FModel->rowCount() > 0 && tblDifferences->horizontalHeader()->sectionSize(0) < 20))
-    tblDifferences->resizeColumnsToContents();
-}
-
-int TfrmCompareResults::PreferredWidth() const {
-  int w = 2 * tblDifferences->frameWidth() + tblDifferences->verticalScrollBar()->sizeHint().width() + 8;
-  for (int c = 0; c < FModel->columnCount(); ++c) w += tblDifferences->horizontalHeader()->sectionSize(c);
-  return std::clamp(w, 360, 720);
+  if (started) FSized = false;
+  if (!FSized && FModel->rowCount() > 0) {
+    // Once per comparison, when the first rows are there: offset and length as wide as they
+    // need, the first document's bytes as wide as the most a row shows.
+    FSized = true;
+    tblDifferences->resizeColumnToContents(0);
+    tblDifferences->resizeColumnToContents(1);
+    const QString widest = QStringLiteral("00 ").repeated(TCompareResultsModel::kMaxShown) + QStringLiteral("…");
+    tblDifferences->setColumnWidth(2, tblDifferences->fontMetrics().horizontalAdvance(widest) + 16);
+  }
 }
 
 void TfrmCompareResults::SelectRow(int Row) {

@@ -57,7 +57,6 @@ public:
   void SelectRow(int Row);
   // Texts and rows from the session as it is now.
   void Refresh();
-  int PreferredWidth() const;
 
   // "3 Bereiche, 17 Bytes verschieden; Größe: 1.024 / 1.030 Bytes"
   static QString SummaryText(int64_t Ranges, int64_t Bytes, int SizeA, int SizeB);
@@ -68,4 +67,5 @@ private:
   TCompareSession* FSession;
   TCompareResultsModel* FModel;
   bool FWasActive = false;
+  bool FSized = false;  // the columns have their widths for this comparison
 };
