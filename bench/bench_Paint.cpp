@@ -173,11 +173,13 @@ void BM_PaintCompareMarks(benchmark::State& state) {
     return;
   }
   QImage image = s.Target();
-  double marked = 0, plain = 0;
+  double marked = 0, plain = 0, first = 0;
   for (auto _ : state) {
     s.Editor.SetCompareWith(nullptr);
     plain = RepaintSeconds(s, image);
     s.Editor.SetCompareWith(&other);
+    // What the user meets when the comparison starts: glyphs on the new colour are made then.
+    first = TimeOnce([&] { s.Editor.viewport()->render(&image); });
     marked = RepaintSeconds(s, image);
   }
   const TGridCoord cell = s.Editor.PositionToCell(2000, true);
@@ -191,6 +193,8 @@ void BM_PaintCompareMarks(benchmark::State& state) {
   state.counters["plain_ms"] = plain * 1e3;
   state.counters["marked_ms"] = marked * 1e3;
   state.counters["x_plain"] = marked / plain;
+  state.counters["first_marked_ms"] = first * 1e3;
+  state.counters["first_x_plain"] = first / plain;
 }
 BENCHMARK(BM_PaintCompareMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
