@@ -128,6 +128,17 @@ double RepaintSeconds(TEditorSetup& s, QImage& image) {
   return best;
 }
 
+// Whether the character cell of a byte shows the colour somewhere in the rendered image.
+bool CellShows(TEditorSetup& s, const QImage& image, int Position, TColor Colour) {
+  const TGridCoord cell = s.Editor.PositionToCell(Position, true);
+  const QRect r = s.Editor.CellRect(cell.X, cell.Y);
+  const QRgb want = ColorToQColor(Colour).rgb() & 0xFFFFFF;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == want) return true;
+  return false;
+}
+
 void BM_PaintFoundMarks(benchmark::State& state) {
   TEditorSetup& s = Setup();
   if (!s.Valid(state)) return;
@@ -143,12 +154,7 @@ void BM_PaintFoundMarks(benchmark::State& state) {
   }
   // The marks are painted: the character cell of byte 2000 (marked, unchanged, unselected)
   // shows the mark colour.
-  const TGridCoord cell = s.Editor.PositionToCell(2000, true);
-  const QRect r = s.Editor.CellRect(cell.X, cell.Y);
-  const QRgb mark = ColorToQColor(s.Editor.Colors().FoundBackground()).rgb() & 0xFFFFFF;
-  bool seen = false;
-  for (int y = r.top(); y <= r.bottom() && !seen; ++y)
-    for (int x = r.left(); x <= r.right() && !seen; ++x) seen = (image.pixel(x, y) & 0xFFFFFF) == mark;
+  const bool seen = CellShows(s, image, 2000, s.Editor.Colors().FoundBackground());
   s.Editor.SetMatchMarks(nullptr);
   if (!seen) state.SkipWithError("no mark was painted");
   state.counters["plain_ms"] = plain * 1e3;
@@ -182,12 +188,7 @@ void BM_PaintCompareMarks(benchmark::State& state) {
     first = TimeOnce([&] { s.Editor.viewport()->render(&image); });
     marked = RepaintSeconds(s, image);
   }
-  const TGridCoord cell = s.Editor.PositionToCell(2000, true);
-  const QRect r = s.Editor.CellRect(cell.X, cell.Y);
-  const QRgb mark = ColorToQColor(s.Editor.Colors().DifferentBackground()).rgb() & 0xFFFFFF;
-  bool seen = false;
-  for (int y = r.top(); y <= r.bottom() && !seen; ++y)
-    for (int x = r.left(); x <= r.right() && !seen; ++x) seen = (image.pixel(x, y) & 0xFFFFFF) == mark;
+  const bool seen = CellShows(s, image, 2000, s.Editor.Colors().DifferentBackground());
   s.Editor.SetCompareWith(nullptr);
   if (!seen) state.SkipWithError("no mark was painted");
   state.counters["plain_ms"] = plain * 1e3;
