@@ -33,16 +33,16 @@ void TfrmMain::ConnectCompareCommands() {
     member->setToolTip(hint);
     if (!shortcut.isEmpty()) member->setShortcut(shortcut);
   };
-  make(acCompare, "acCompare", QStringLiteral("Vergleichen ..."), QStringLiteral("Zwei Dokumente vergleichen"),
+  make(acCompare, "acCompare", QStringLiteral("Ver&gleichen ..."), QStringLiteral("Zwei Dokumente vergleichen"),
        QKeySequence(Qt::CTRL | Qt::Key_K));
-  make(acNextDifference, "acNextDifference", QStringLiteral("Nächster Unterschied"),
+  make(acNextDifference, "acNextDifference", QStringLiteral("&Nächster Unterschied"),
        QStringLiteral("Nächster Unterschied"), QKeySequence(Qt::Key_F8));
-  make(acPreviousDifference, "acPreviousDifference", QStringLiteral("Vorheriger Unterschied"),
+  make(acPreviousDifference, "acPreviousDifference", QStringLiteral("Vo&rheriger Unterschied"),
        QStringLiteral("Vorheriger Unterschied"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
-  make(acRealign, "acRealign", QStringLiteral("Nach Einfügung neu ausrichten"),
+  make(acRealign, "acRealign", QStringLiteral("Nach &Einfügung neu ausrichten"),
        QStringLiteral("Den nächsten Unterschied als eingefügte oder gelöschte Bytes erklären"), {});
   acRealign->setCheckable(true);
-  make(acCompareEnd, "acCompareEnd", QStringLiteral("Vergleich beenden"), QStringLiteral("Vergleich beenden"), {});
+  make(acCompareEnd, "acCompareEnd", QStringLiteral("Verglei&ch beenden"), QStringLiteral("Vergleich beenden"), {});
   connect(acCompare, &QAction::triggered, this, [this] { Guarded([this] { acCompareExecute(); }); });
   connect(acNextDifference, &QAction::triggered, this, [this] { Guarded([this] { acNextDifferenceExecute(); }); });
   connect(acPreviousDifference, &QAction::triggered, this,

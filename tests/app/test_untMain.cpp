@@ -191,9 +191,9 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu", "-", "&Lesezeichenliste"}));
   EXPECT_EQ(Entries(Main->miWindow), (QStringList{"Ü&berlappend", "&Horizontal anordnen", "&Vertikal anordnen",
                                                   "Alle &verkleinern", "Alle an&ordnen", "-", "&Dateninspektor",
-                                                  "&Struktur", "&Lesezeichenliste", "-", "Vergleichen ...",
-                                                  "Nächster Unterschied", "Vorheriger Unterschied",
-                                                  "Nach Einfügung neu ausrichten", "Vergleich beenden", "&Unterschiede"}));
+                                                  "&Struktur", "&Lesezeichenliste", "-", "Ver&gleichen ...",
+                                                  "&Nächster Unterschied", "Vo&rheriger Unterschied",
+                                                  "Nach &Einfügung neu ausrichten", "Verglei&ch beenden", "&Unterschiede"}));
   EXPECT_EQ(Entries(Main->miHelp), (QStringList{"I&nhalt", "-", "&ASCII-Codes anzeigen", "A&NSI-Codes anzeigen",
                                                 "-", "&Info ..."}));
   // Entries naming an action are that action, so they show its image and shortcut.
