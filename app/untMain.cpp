@@ -22,6 +22,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/untCompareSession.h"
 #include "app/untHexFrm.h"
 #include "app/untIcons.h"
 #include "app/untIniFile.h"
@@ -231,7 +232,14 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   Guarded([this] { FormCreate(this); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The editor windows go with the children, after this window has stopped being one: a
+  // comparison running then would still tell this window about its end.
+  if (CompareSession) {
+    CompareSession->disconnect(this);
+    CompareSession->End();
+  }
+}
 
 void TfrmMain::CreateActions() {
   auto make = [this](QAction*& member, const char* name, const QString& caption, const QString& hint,

@@ -267,7 +267,7 @@ public:
   QAction* acRealign;
   QAction* acCompareEnd;
   QAction* miWindowDifferences;
-  class TCompareSession* CompareSession;
+  class TCompareSession* CompareSession = nullptr;
   class TfrmCompareResults* frmCompareResults;
   // "Vergleichen ..." (Ctrl+K): asks for the second document, an open window or a file
   // opened read-only, and tiles both windows side by side.

@@ -296,8 +296,15 @@ void TCustomVXHexEditor::SetCaretKind(TVXHCaretKind value) {
 
 void TCustomVXHexEditor::SetCompareWith(TCustomVXHexEditor* Other) {
   if (Other == this) Other = nullptr;
-  if (Other == FCompareWith.data()) return;
-  FCompareWith = Other;
+  // Letting go never reads the pointer: it is let go of while the other editor is being
+  // destroyed, when it is no editor any more.
+  if (!Other) {
+    if (FCompareWith.isNull()) return;
+    FCompareWith.clear();
+  } else {
+    if (Other == FCompareWith.data()) return;
+    FCompareWith = Other;
+  }
   InvalidateGrid();
 }
 
