@@ -52,4 +52,17 @@ inline const QString OffsetFormatRadix =
 
 // Painting.
 inline const QString InvalidBookmarkBitmap = QStringLiteral("Ungültiges Lesezeichen (Format 10 x 200 pix)");
+
+// Reading pasted hex text and Base64: the character, its position, line and column.
+inline const QString HexTextBadChar =
+    QStringLiteral("Das Zeichen \"%s\" an Position %d (Zeile %d, Spalte %d) gehört nicht zu Hex-Text.");
+inline const QString HexTextOddDigits = QStringLiteral(
+    "Ungerade Anzahl Hex-Ziffern: Zur Ziffer \"%s\" an Position %d (Zeile %d, Spalte %d) fehlt die zweite Ziffer des "
+    "Bytes.");
+inline const QString HexTextOpenString =
+    QStringLiteral("Die Zeichenkette ab Position %d (Zeile %d, Spalte %d) ist nicht abgeschlossen.");
+inline const QString Base64BadChar =
+    QStringLiteral("Das Zeichen \"%s\" an Position %d (Zeile %d, Spalte %d) gehört nicht zu Base64-Text.");
+inline const QString Base64Incomplete = QStringLiteral(
+    "Der Base64-Text ist unvollständig: Nach dem Zeichen \"%s\" an Position %d (Zeile %d, Spalte %d) fehlen Zeichen.");
 }  // namespace VXHStrings

@@ -1,0 +1,616 @@
+#include "hexeditor/VXHTextForms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hexeditor/VXHexEditorStrings.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr int kValuesPerLine = 16;
+constexpr int kBase64Line = 76;
+constexpr char kIndent[] = "    ";
+
+const char* Digits(bool lower) { return lower ? "0123456789abcdef" : "0123456789ABCDEF"; }
+
+// Writes into a block sized ahead for the longest text, through a raw pointer: the forms of
+// a large selection are hundreds of megabytes.
+class TTextWriter {
+public:
+  explicit TTextWriter(qsizetype Capacity) : FText(Capacity, Qt::Uninitialized), FEnd(FText.data()) {}
+  void Put(char c) { *FEnd++ = c; }
+  void Put(const char* s, size_t n) {
+    std::memcpy(FEnd, s, n);
+    FEnd += n;
+  }
+  template <size_t N>
+  void Literal(const char (&s)[N]) { Put(s, N - 1); }
+  void Number(qsizetype v) {
+    const QByteArray digits = QByteArray::number(v);
+    Put(digits.constData(), static_cast<size_t>(digits.size()));
+  }
+  // Takes back the last n characters.
+  void Drop(int n) { FEnd -= n; }
+  QByteArray Finish() {
+    FText.truncate(FEnd - FText.constData());
+    return std::move(FText);
+  }
+
+private:
+  QByteArray FText;
+  char* FEnd;
+};
+
+qsizetype Lines(qsizetype count) { return count / kValuesPerLine + 1; }
+
+// The digits of each byte value, the high nibble's first unless swapped.
+struct THexPairs {
+  char Pair[256][2];
+  THexPairs(bool lower, bool swap) {
+    const char* d = Digits(lower);
+    for (int b = 0; b < 256; ++b) {
+      Pair[b][swap ? 1 : 0] = d[b >> 4];
+      Pair[b][swap ? 0 : 1] = d[b & 15];
+    }
+  }
+};
+
+QByteArray HexText(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o, bool spaced) {
+  const THexPairs hex(o.LowerCase, o.SwapNibbles);
+  TTextWriter w(count * 3);
+  for (qsizetype i = 0; i < count; ++i) {
+    w.Put(hex.Pair[data[i]], 2);
+    if (spaced) w.Put(' ');
+  }
+  if (spaced && count > 0) w.Drop(1);
+  return w.Finish();
+}
+
+// The text "v, " of each byte value in an array, up to Width characters.
+template <size_t Width>
+struct TValueTable {
+  char Text[256][Width];
+  uint8_t Size[256];
+};
+
+// The values on one line, or 16 a line, indented, each line but the last ending in a comma.
+template <size_t Width>
+void PutValues(TTextWriter& w, const TValueTable<Width>& t, const uint8_t* data, qsizetype count, bool multiLine) {
+  if (!multiLine) {
+    for (qsizetype i = 0; i < count; ++i) w.Put(t.Text[data[i]], t.Size[data[i]]);
+    w.Drop(2);  // the last ", "
+    return;
+  }
+  for (qsizetype line = 0; line < count; line += kValuesPerLine) {
+    const qsizetype end = std::min(count, line + kValuesPerLine);
+    w.Literal(kIndent);
+    for (qsizetype i = line; i < end; ++i) w.Put(t.Text[data[i]], t.Size[data[i]]);
+    w.Drop(end == count ? 2 : 1);  // ", " at the end of the last line, " " elsewhere
+    w.Put('\n');
+  }
+}
+
+QByteArray CArray(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
+  TValueTable<6> t;
+  const char* d = Digits(o.LowerCase);
+  for (int b = 0; b < 256; ++b) {
+    const char v[6] = {'0', 'x', d[b >> 4], d[b & 15], ',', ' '};
+    std::memcpy(t.Text[b], v, 6);
+    t.Size[b] = 6;
+  }
+  TTextWriter w(64 + 6 * count + 6 * Lines(count));
+  w.Literal("const unsigned char data[");
+  w.Number(count);
+  w.Literal("] = {\n");
+  if (count > 0) PutValues(w, t, data, count, true);
+  w.Literal("};");
+  return w.Finish();
+}
+
+QByteArray JavaArray(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
+  TValueTable<13> t;
+  const char* d = Digits(o.LowerCase);
+  for (int b = 0; b < 256; ++b) {
+    QByteArray v = b >= 0x80 ? QByteArrayLiteral("(byte) 0x") : QByteArrayLiteral("0x");
+    v += d[b >> 4];
+    v += d[b & 15];
+    v += ", ";
+    std::memcpy(t.Text[b], v.constData(), static_cast<size_t>(v.size()));
+    t.Size[b] = static_cast<uint8_t>(v.size());
+  }
+  TTextWriter w(32 + 13 * count + 6 * Lines(count));
+  if (count == 0) {
+    w.Literal("byte[] data = {};");
+  } else if (count <= kValuesPerLine) {
+    w.Literal("byte[] data = { ");
+    PutValues(w, t, data, count, false);
+    w.Literal(" };");
+  } else {
+    w.Literal("byte[] data = {\n");
+    PutValues(w, t, data, count, true);
+    w.Literal("};");
+  }
+  return w.Finish();
+}
+
+QByteArray JsonArray(const uint8_t* data, qsizetype count) {
+  TValueTable<5> t;
+  for (int b = 0; b < 256; ++b) {
+    const QByteArray v = QByteArray::number(b) + ", ";
+    std::memcpy(t.Text[b], v.constData(), static_cast<size_t>(v.size()));
+    t.Size[b] = static_cast<uint8_t>(v.size());
+  }
+  TTextWriter w(8 + 5 * count + 6 * Lines(count));
+  if (count == 0) {
+    w.Literal("[]");
+  } else if (count <= kValuesPerLine) {
+    w.Put('[');
+    PutValues(w, t, data, count, false);
+    w.Put(']');
+  } else {
+    w.Literal("[\n");
+    PutValues(w, t, data, count, true);
+    w.Put(']');
+  }
+  return w.Finish();
+}
+
+QByteArray PythonBytes(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
+  const char* d = Digits(o.LowerCase);
+  TTextWriter w(3 + 4 * count);
+  w.Literal("b\"");
+  for (qsizetype i = 0; i < count; ++i) {
+    const uint8_t b = data[i];
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      w.Put(static_cast<char>(b));
+    } else {
+      const char e[4] = {'\\', 'x', d[b >> 4], d[b & 15]};
+      w.Put(e, 4);
+    }
+  }
+  w.Put('"');
+  return w.Finish();
+}
+
+// Qt's encoder, in pieces of whole lines so that the line breaks go in while the piece is
+// still in the cache.
+QByteArray Base64(const uint8_t* data, qsizetype count) {
+  constexpr qsizetype kLineBytes = kBase64Line / 4 * 3;  // 57
+  constexpr qsizetype kPiece = kLineBytes * 4096;
+  const qsizetype chars = (count + 2) / 3 * 4;
+  TTextWriter w(chars + chars / kBase64Line + 1);
+  for (qsizetype at = 0; at < count; at += kPiece) {
+    const qsizetype n = std::min(kPiece, count - at);
+    const QByteArray piece =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + at), n).toBase64(QByteArray::Base64Encoding);
+    for (qsizetype k = 0; k < piece.size(); k += kBase64Line) {
+      if (at > 0 || k > 0) w.Put('\n');
+      w.Put(piece.constData() + k, static_cast<size_t>(std::min<qsizetype>(kBase64Line, piece.size() - k)));
+    }
+  }
+  return w.Finish();
+}
+
+QByteArray HexDump(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
+  const TVXHDumpLayout& l = o.Dump;
+  const int perRow = std::max(1, l.BytesPerRow);
+  const int perColumn = std::max(1, l.BytesPerColumn);
+  const int unit = std::max(1, l.CharUnit);
+  const THexPairs hex(o.LowerCase, o.SwapNibbles);
+  const qsizetype first = o.Start, end = o.Start + count;
+  QByteArray text;
+  QString chars;
+  for (qsizetype row = first - first % perRow; row < end; row += perRow) {
+    QByteArray line = l.OffsetText ? l.OffsetText(static_cast<uint32_t>(row)).toUtf8()
+                                   : QByteArray::number(static_cast<qulonglong>(row), 16).rightJustified(8, '0');
+    line += "  ";
+    chars.clear();
+    for (int k = 0; k < perRow; ++k) {
+      const qsizetype pos = row + k;
+      const bool inside = pos >= first && pos < end;
+      if (k > 0 && k % perColumn == 0) line += ' ';
+      if (inside) line.append(hex.Pair[data[pos - first]], 2);
+      else line += "  ";
+      if (k % unit != 0) continue;
+      if (!inside) chars += u' ';
+      else if (l.CharAt) chars += QChar(l.CharAt(static_cast<int>(pos)));
+      else chars += data[pos - first] >= 0x20 && data[pos - first] < 0x7F ? QChar(data[pos - first]) : QChar(u'.');
+    }
+    line += "  ";
+    line += chars.toUtf8();
+    while (line.endsWith(' ')) line.chop(1);
+    if (!text.isEmpty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- reading
+
+enum : uint8_t {
+  kHex = 1,      // 0-9 a-f A-F
+  kWord = 2,     // letters, digits and "_": the characters of a name or a number
+  kBlank = 4,    // passed over
+  kBreak = 8,    // CR, LF
+};
+
+struct TCharClasses {
+  uint8_t c[128] = {};
+  constexpr TCharClasses() {
+    for (int ch = '0'; ch <= '9'; ++ch) c[ch] = kHex | kWord;
+    for (int ch = 'a'; ch <= 'z'; ++ch) c[ch] = ch <= 'f' ? kHex | kWord : kWord;
+    for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] = ch <= 'F' ? kHex | kWord : kWord;
+    c[int('_')] = kWord;
+    for (char ch : {' ', '\t', '\v', '\f', ',', ';', '{', '}', '[', ']', ')', ':', '-'}) c[int(ch)] = kBlank;
+    c[int('\r')] = kBreak;
+    c[int('\n')] = kBreak;
+  }
+};
+constexpr TCharClasses kClasses;
+
+inline uint8_t ClassOf(char16_t ch) { return ch < 128 ? kClasses.c[ch] : 0; }
+
+inline int HexValue(char16_t ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  ch |= 0x20;
+  return ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+}
+
+// Position, line and column (all from 1) of the character at Index, counting characters
+// rather than UTF-16 units, and the character itself as a message shows it.
+struct TPlace {
+  qsizetype Position = 1, Line = 1, Column = 1;
+  QString Shown;
+};
+
+TPlace PlaceOf(QStringView text, qsizetype index) {
+  TPlace p;
+  for (qsizetype i = 0; i < index; ++i) {
+    const char16_t ch = text[i].unicode();
+    if (QChar::isLowSurrogate(ch) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())) continue;
+    ++p.Position;
+    if (ch == '\n' || (ch == '\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+      ++p.Line;
+      p.Column = 1;
+    } else if (ch != '\r') {
+      ++p.Column;
+    }
+  }
+  char32_t code = text[index].unicode();
+  if (QChar::isHighSurrogate(code) && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+    code = QChar::surrogateToUcs4(text[index].unicode(), text[index + 1].unicode());
+  const QChar::Category cat = QChar::category(code);
+  if (code < 0x20 || cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Other_Surrogate ||
+      cat == QChar::Other_NotAssigned || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+    p.Shown = QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
+  else
+    p.Shown = QString::fromUcs4(&code, 1);
+  return p;
+}
+
+TVXHTextReadResult Failure(QStringView text, qsizetype index, const QString& message) {
+  TVXHTextReadResult r;
+  r.ErrorIndex = index;
+  const TPlace p = PlaceOf(text, index);
+  r.Message = Format(message, {p.Shown, qint64(p.Position), qint64(p.Line), qint64(p.Column)});
+  return r;
+}
+
+TVXHTextReadResult Unterminated(QStringView text, qsizetype index) {
+  TVXHTextReadResult r;
+  r.ErrorIndex = index;
+  const TPlace p = PlaceOf(text, index);
+  r.Message = Format(VXHStrings::HexTextOpenString, {qint64(p.Position), qint64(p.Line), qint64(p.Column)});
+  return r;
+}
+
+bool IsBreak(char16_t ch) { return ch == '\r' || ch == '\n'; }
+
+// The hex reader's state over one text.
+class THexTextReader {
+public:
+  THexTextReader(QStringView text, bool swap) : T(text), S(text.utf16()), N(text.size()), Swap(swap) {}
+
+  TVXHTextReadResult Run() {
+    // Every character gives a byte at most (plain digits half of one).
+    Out = QByteArray(N, Qt::Uninitialized);
+    O = reinterpret_cast<uint8_t*>(Out.data());
+    SkipPromptLine();
+    while (I < N) {
+      const char16_t ch = S[I];
+      const uint8_t cls = ClassOf(ch);
+      if (cls & kBlank) {
+        ++I;
+      } else if (cls & kWord) {
+        if (!Word()) return Error;
+      } else if (cls & kBreak) {
+        ++I;
+        SkipPromptLine();
+      } else if (!Other(ch)) {
+        return Error;
+      }
+    }
+    Out.truncate(O - reinterpret_cast<uint8_t*>(Out.data()));
+    TVXHTextReadResult r;
+    r.Ok = true;
+    r.Bytes = std::move(Out);
+    return r;
+  }
+
+private:
+  bool Fail(qsizetype index, const QString& message) {
+    Error = Failure(T, index, message);
+    return false;
+  }
+  bool Bad(qsizetype index) { return Fail(index, VXHStrings::HexTextBadChar); }
+  bool Odd(qsizetype index) { return Fail(index, VXHStrings::HexTextOddDigits); }
+
+  // A Python prompt's input line (">>> " or "... " at the start of a line) is not data.
+  void SkipPromptLine() {
+    if (I + 3 > N) return;
+    const char16_t c = S[I];
+    if ((c != '>' && c != '.') || S[I + 1] != c || S[I + 2] != c) return;
+    while (I < N && !IsBreak(S[I])) ++I;
+  }
+
+  // A run of letters, digits and "_": hex digits, a 0x number, a b"" prefix, or a name.
+  bool Word() {
+    const qsizetype start = I;
+    qsizetype end = I;
+    uint8_t all = kHex;
+    while (end < N) {
+      const uint8_t cls = ClassOf(S[end]);
+      if (!(cls & kWord)) break;
+      all &= cls;
+      ++end;
+    }
+    const qsizetype len = end - start;
+    if (all & kHex) {
+      if (len == 1 && (S[start] | 0x20) == 'b' && end < N && (S[end] == '"' || S[end] == '\'')) {
+        I = end;
+        return Literal();
+      }
+      if (len % 2) return Odd(end - 1);
+      const char16_t* p = S + start;
+      if (Swap)
+        for (qsizetype k = 0; k < len; k += 2) *O++ = static_cast<uint8_t>(HexValue(p[k + 1]) << 4 | HexValue(p[k]));
+      else
+        for (qsizetype k = 0; k < len; k += 2) *O++ = static_cast<uint8_t>(HexValue(p[k]) << 4 | HexValue(p[k + 1]));
+      I = end;
+      return true;
+    }
+    if (len >= 2 && S[start] == '0' && (S[start + 1] | 0x20) == 'x') return Number(start + 2, end);
+    // A name: a call such as bytes( or bytearray(, or the declaration before "=".
+    qsizetype k = end;
+    while (k < N && (S[k] == ' ' || S[k] == '\t')) ++k;
+    if (k < N && S[k] == '(') {
+      I = end;
+      return true;
+    }
+    if (SkipDeclaration(start)) return true;
+    for (qsizetype i = start; i < end; ++i)
+      if (!(ClassOf(S[i]) & kHex)) return Bad(i);
+    return Bad(start);
+  }
+
+  // The digits of a C number after its 0x: one digit is a byte of its own, more go in pairs.
+  bool Number(qsizetype from, qsizetype end) {
+    for (qsizetype i = from; i < end; ++i)
+      if (!(ClassOf(S[i]) & kHex)) return Bad(i);
+    const qsizetype len = end - from;
+    if (len == 0) return Bad(from - 1);
+    if (len == 1) {
+      *O++ = static_cast<uint8_t>(HexValue(S[from]));
+    } else {
+      if (len % 2) return Odd(end - 1);
+      for (qsizetype k = from; k < end; k += 2)
+        *O++ = static_cast<uint8_t>(HexValue(S[k]) << 4 | HexValue(S[k + 1]));
+    }
+    I = end;
+    return true;
+  }
+
+  // "const unsigned char data[3] =", "byte[] data =", "data =": names, blanks, brackets,
+  // stars and a number up to a single "=" on the same line.
+  bool SkipDeclaration(qsizetype start) {
+    for (qsizetype k = start; k < N; ++k) {
+      const char16_t c = S[k];
+      if (c == '=') {
+        if (k + 1 < N && S[k + 1] == '=') return false;
+        I = k + 1;
+        return true;
+      }
+      if (!(ClassOf(c) & kWord) && c != ' ' && c != '\t' && c != '[' && c != ']' && c != '*') return false;
+    }
+    return false;
+  }
+
+  // "(byte)", "(unsigned char)", "(uint8_t)": a cast in front of a value.
+  bool SkipCast() {
+    qsizetype k = I + 1;
+    bool name = false;
+    while (k < N && (ClassOf(S[k]) & kWord || S[k] == ' ' || S[k] == '\t')) {
+      if ((ClassOf(S[k]) & (kWord | kHex)) == kWord) name = true;
+      ++k;
+    }
+    if (!name || k >= N || S[k] != ')') return false;
+    I = k + 1;
+    return true;
+  }
+
+  bool Other(char16_t ch) {
+    switch (ch) {
+      case '(':
+        if (!SkipCast()) ++I;
+        return true;
+      case '"':
+      case '\'':
+        return Literal();
+      case '\\':
+        if (I + 1 < N && (S[I + 1] | 0x20) == 'x') {
+          const qsizetype from = I + 2;
+          qsizetype end = from;
+          while (end < N && end < from + 2 && HexValue(S[end]) >= 0) ++end;
+          if (end == from) return Bad(from < N ? from : I + 1);
+          *O++ = static_cast<uint8_t>(end - from == 1 ? HexValue(S[from]) : HexValue(S[from]) << 4 | HexValue(S[from + 1]));
+          I = end;
+          return true;
+        }
+        return Bad(I);
+      case '#':
+        while (I < N && !IsBreak(S[I])) ++I;
+        return true;
+      case '/':
+        if (I + 1 < N && S[I + 1] == '/') {
+          while (I < N && !IsBreak(S[I])) ++I;
+          return true;
+        }
+        if (I + 1 < N && S[I + 1] == '*') {
+          I += 2;
+          while (I < N && !(S[I] == '*' && I + 1 < N && S[I + 1] == '/')) ++I;
+          I = std::min(N, I + 2);
+          return true;
+        }
+        return Bad(I);
+      default:
+        return Bad(I);
+    }
+  }
+
+  // A quoted string of C, Java or Python: its characters and escapes are the bytes.
+  bool Literal() {
+    const qsizetype open = I;
+    const char16_t quote = S[I++];
+    for (;;) {
+      if (I >= N || IsBreak(S[I])) {
+        Error = Unterminated(T, open);
+        return false;
+      }
+      const char16_t c = S[I];
+      if (c == quote) {
+        ++I;
+        return true;
+      }
+      if (c != '\\') {
+        if ((c < 0x20 && c != '\t') || c >= 0x7F) return Bad(I);
+        *O++ = static_cast<uint8_t>(c);
+        ++I;
+        continue;
+      }
+      if (I + 1 >= N) {
+        Error = Unterminated(T, open);
+        return false;
+      }
+      const char16_t e = S[I + 1];
+      I += 2;
+      switch (e) {
+        case 'x':
+        case 'X': {
+          const qsizetype from = I;
+          while (I < N && I < from + 2 && HexValue(S[I]) >= 0) ++I;
+          if (I == from) return Bad(from < N ? from : from - 1);
+          *O++ = static_cast<uint8_t>(I - from == 1 ? HexValue(S[from]) : HexValue(S[from]) << 4 | HexValue(S[from + 1]));
+          break;
+        }
+        case 'n': *O++ = '\n'; break;
+        case 'r': *O++ = '\r'; break;
+        case 't': *O++ = '\t'; break;
+        case 'a': *O++ = '\a'; break;
+        case 'b': *O++ = '\b'; break;
+        case 'f': *O++ = '\f'; break;
+        case 'v': *O++ = '\v'; break;
+        case '\\':
+        case '\'':
+        case '"':
+        case '?': *O++ = static_cast<uint8_t>(e); break;
+        case '\r':
+        case '\n':
+          // A backslash at the end of the line continues the string on the next one.
+          if (e == '\r' && I < N && S[I] == '\n') ++I;
+          break;
+        default: {
+          if (e < '0' || e > '7') return Bad(I - 1);
+          const qsizetype from = I - 1;
+          unsigned v = 0;
+          qsizetype k = from;
+          while (k < N && k < from + 3 && S[k] >= '0' && S[k] <= '7') v = v * 8 + (S[k++] - '0');
+          if (v > 0xFF) return Bad(from);
+          *O++ = static_cast<uint8_t>(v);
+          I = k;
+          break;
+        }
+      }
+    }
+  }
+
+  QStringView T;
+  const char16_t* S;
+  qsizetype N;
+  bool Swap;
+  qsizetype I = 0;
+  QByteArray Out;
+  uint8_t* O = nullptr;
+  TVXHTextReadResult Error;
+};
+
+}  // namespace
+
+QString TextFormName(TVXHTextForm Form) {
+  static const QString kNames[kTextFormCount] = {
+      QStringLiteral("Hex-Text mit Leerzeichen"), QStringLiteral("Hex-Text ohne Trennzeichen"),
+      QStringLiteral("C-Array"),                  QStringLiteral("Python-Bytes"),
+      QStringLiteral("Java-Array"),               QStringLiteral("JSON-Array"),
+      QStringLiteral("Base64"),                   QStringLiteral("Hex-Dump")};
+  return Form < kTextFormCount ? kNames[Form] : QString();
+}
+
+QByteArray EncodeTextForm(TVXHTextForm Form, const uint8_t* Data, qsizetype Count,
+                          const TVXHTextFormOptions& Options) {
+  if (Count < 0) Count = 0;
+  switch (Form) {
+    case tfHexSpaced: return HexText(Data, Count, Options, true);
+    case tfHexPlain: return HexText(Data, Count, Options, false);
+    case tfCArray: return CArray(Data, Count, Options);
+    case tfPython: return PythonBytes(Data, Count, Options);
+    case tfJava: return JavaArray(Data, Count, Options);
+    case tfJson: return JsonArray(Data, Count);
+    case tfBase64: return Base64(Data, Count);
+    case tfHexDump: return HexDump(Data, Count, Options);
+  }
+  return QByteArray();
+}
+
+TVXHTextReadResult ReadHexText(QStringView Text, bool SwapNibbles) { return THexTextReader(Text, SwapNibbles).Run(); }
+
+TVXHTextReadResult ReadBase64Text(QStringView Text) {
+  QByteArray compact;
+  compact.reserve(Text.size());
+  qsizetype padding = 0, lastData = -1;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const char16_t c = Text[i].unicode();
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/';
+    if (c == '=') {
+      // Padding closes the text: at most two, and only where a group of four still has room.
+      if (padding == 2 || compact.size() % 4 < 2) return Failure(Text, i, VXHStrings::Base64BadChar);
+      ++padding;
+    } else if (!letter || padding > 0) {
+      return Failure(Text, i, VXHStrings::Base64BadChar);
+    } else {
+      lastData = i;
+    }
+    compact += static_cast<char>(c);
+  }
+  // A single character left over in the last group carries less than a byte.
+  if ((compact.size() - padding) % 4 == 1) return Failure(Text, lastData, VXHStrings::Base64Incomplete);
+  if (padding > 0 && compact.size() % 4 != 0) return Failure(Text, lastData, VXHStrings::Base64Incomplete);
+  auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::Base64Encoding |
+                                                             QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return Failure(Text, std::max<qsizetype>(lastData, 0), VXHStrings::Base64Incomplete);
+  TVXHTextReadResult r;
+  r.Ok = true;
+  r.Bytes = std::move(decoded.decoded);
+  return r;
+}
