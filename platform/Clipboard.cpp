@@ -400,7 +400,10 @@ QVariant TDataObjectMime::retrieveData(const QString& MimeType, QMetaType /*Type
       return list.isEmpty() ? QVariant() : QVariant(list);
     }
     const TClipFormat f = MimeToClipFormat(MimeType);
-    if (f == CF_TEXT) return AnsiBlockToUtf8(RenderFormat(CF_TEXT));
+    if (f == CF_TEXT) {
+      if (const auto* text = dynamic_cast<const TTextDataObject*>(FData.get())) return text->Utf8();
+      return AnsiBlockToUtf8(RenderFormat(CF_TEXT));
+    }
     const QByteArray block = RenderFormat(f);
     return block.isNull() ? QVariant() : QVariant(block);
   } catch (...) {
@@ -574,6 +577,94 @@ HRESULT TMimeDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   }
   Medium = m;
   return S_OK;
+}
+
+QString TMimeDataObject::Text() const { return FMime ? FMime->text() : QString(); }
+
+// ---------------------------------------------------------------- plain text of our own
+
+namespace {
+const TClipFormat kTextFormats[] = {CF_TEXT, CF_UNICODETEXT, CF_OEMTEXT, CF_LOCALE};
+}  // namespace
+
+HRESULT TTextDataObject::QueryGetData(const TFormatEtc& Format) {
+  if (Format.dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+  for (TClipFormat f : kTextFormats)
+    if (f == Format.cfFormat) return (Format.tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
+  return DV_E_FORMATETC;
+}
+
+HRESULT TTextDataObject::GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) {
+  Out = In;
+  Out.ptd = nullptr;
+  return DATA_S_SAMEFORMATETC;
+}
+
+HRESULT TTextDataObject::EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) {
+  if (Direction != DATADIR_GET) return E_NOTIMPL;
+  std::vector<TFormatEtc> list;
+  for (TClipFormat f : kTextFormats) {
+    TFormatEtc e;
+    e.cfFormat = f;
+    list.push_back(e);
+  }
+  Enum = std::make_shared<TFormatEtcListEnum>(std::move(list));
+  return S_OK;
+}
+
+HRESULT TTextDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
+  const HRESULT query = QueryGetData(Format);
+  if (query != S_OK) return query;
+  TStgMedium m;
+  m.tymed = TYMED_HGLOBAL;
+  switch (Format.cfFormat) {
+    case CF_TEXT: m.hGlobal = TextToAnsiBlock(QString::fromUtf8(FUtf8)); break;
+    case CF_UNICODETEXT: m.hGlobal = TextToUnicodeBlock(QString::fromUtf8(FUtf8)); break;
+    case CF_OEMTEXT: m.hGlobal = TextToOemBlock(QString::fromUtf8(FUtf8)); break;
+    default:
+      m.hGlobal = QByteArray(4, '\0');
+      PutLe32(m.hGlobal, 0, CurrentLocaleId());
+      break;
+  }
+  Medium = m;
+  return S_OK;
+}
+
+bool GetDataObjectText(IDataObject* Data, QString& Text) {
+  Text.clear();
+  if (!Data) return false;
+  TFormatEtc f;
+  f.cfFormat = CF_UNICODETEXT;
+  const bool unicode = Data->QueryGetData(f) == S_OK;
+  f.cfFormat = CF_TEXT;
+  const bool ansi = Data->QueryGetData(f) == S_OK;
+  if (!unicode && !ansi) return false;
+  // Our own kinds hand out their text directly: a large text is copied once, not three times.
+  if (const auto* own = dynamic_cast<const TTextDataObject*>(Data)) {
+    Text = QString::fromUtf8(own->Utf8());
+    return true;
+  }
+  if (const auto* mime = dynamic_cast<const TMimeDataObject*>(Data)) {
+    Text = mime->Text();
+    return true;
+  }
+  TStgMedium m;
+  f.cfFormat = unicode ? CF_UNICODETEXT : CF_TEXT;
+  if (Data->GetData(f, m) != S_OK || m.tymed != TYMED_HGLOBAL) return false;
+  if (unicode) {
+    const qsizetype units = m.hGlobal.size() / 2;
+    const auto* p = reinterpret_cast<const uchar*>(m.hGlobal.constData());
+    Text.reserve(units);
+    for (qsizetype i = 0; i < units; ++i) {
+      const char16_t u = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+      if (u == 0) break;
+      Text += QChar(u);
+    }
+  } else {
+    const qsizetype len = qstrnlen(m.hGlobal.constData(), static_cast<size_t>(m.hGlobal.size()));
+    Text = AnsiBytesToString(reinterpret_cast<const uint8_t*>(m.hGlobal.constData()), static_cast<int>(len));
+  }
+  return true;
 }
 
 std::shared_ptr<IDataObject> DataObjectFromMime(const QMimeData* Mime) {

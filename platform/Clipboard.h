@@ -193,12 +193,40 @@ public:
     return OLE_E_ADVISENOTSUPPORTED;
   }
   const std::vector<TFormatEtc>& Formats() const;
+  // The offered text as Qt reads it, without the trip through a 16-bit block.
+  QString Text() const;
 
 private:
   QPointer<QMimeData> FMime;
   mutable std::optional<std::vector<TFormatEtc>> FFormats;
   mutable QStringList FFiles;
 };
+
+// Plain text put on the clipboard, offered as the system offers text: CF_TEXT,
+// CF_UNICODETEXT, CF_OEMTEXT and CF_LOCALE. Kept as UTF-8, which goes to the desktop as it is.
+class TTextDataObject : public IDataObject {
+public:
+  explicit TTextDataObject(QByteArray Utf8) : FUtf8(std::move(Utf8)) {}
+  const QByteArray& Utf8() const { return FUtf8; }
+  HRESULT GetData(const TFormatEtc& Format, TStgMedium& Medium) override;
+  HRESULT GetDataHere(const TFormatEtc&, TStgMedium&) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(const TFormatEtc& Format) override;
+  HRESULT GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) override;
+  HRESULT SetData(const TFormatEtc&, TStgMedium&, bool) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) override;
+  HRESULT DAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise() override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(std::shared_ptr<void>& Enum) override {
+    Enum.reset();
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+
+private:
+  QByteArray FUtf8;
+};
+
+// The text a data object holds: its Unicode text, else its ANSI text. False when it has none.
+bool GetDataObjectText(IDataObject* Data, QString& Text);
 
 // The data object behind a QMimeData: our own object when the data comes from this
 // program, else a TMimeDataObject over it. Null for null.

@@ -229,3 +229,30 @@ void HandleException(const std::exception& e) {
 }
 
 void HandleUnknownException() { Prompts().ShowError(QStringLiteral("Unbekannter Fehler")); }
+
+namespace {
+// The first extension of a Qt filter such as "C-Array (*.c *.h)"; empty for "*".
+QString FirstSuffix(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(u'(');
+  const QString patterns = open >= 0 ? filter.mid(open + 1).chopped(1) : filter;
+  const QString first = patterns.section(u' ', 0, 0, QString::SectionSkipEmpty);
+  return first.startsWith(QStringLiteral("*.")) && first.indexOf(u'*', 1) < 0 ? first.mid(2) : QString();
+}
+}  // namespace
+
+bool TWidgetPromptService::SaveFileDialogTyped(const TFileDialogRequest& req, QString& fileName, int& filterIndex) {
+  QFileDialog dlg(dialogParent(), req.Title, req.InitialDir, ConvertFilter(req.Filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!req.OverwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = dlg.nameFilters();
+  if (filterIndex >= 1 && filterIndex <= filters.size()) dlg.selectNameFilter(filters.at(filterIndex - 1));
+  dlg.setDefaultSuffix(FirstSuffix(dlg.selectedNameFilter()));
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                   [&dlg](const QString& filter) { dlg.setDefaultSuffix(FirstSuffix(filter)); });
+  if (!req.FileName.isEmpty()) dlg.selectFile(req.FileName);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  fileName = dlg.selectedFiles().first();
+  filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  return true;
+}

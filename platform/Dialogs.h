@@ -50,6 +50,12 @@ public:
   virtual void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) = 0;
   // true with the chosen font in `font` (name, size, style; colour and pitch kept), false when cancelled.
   virtual bool FontDialog(TFont& font, const TFontDialogOptions& options) = 0;
+  // The save dialog offering the file types of req.Filter: filterIndex (from 1, in and out)
+  // is the type chosen, and a name typed without extension gets that type's first one.
+  virtual bool SaveFileDialogTyped(const TFileDialogRequest& req, QString& fileName, int& filterIndex) {
+    (void)filterIndex;
+    return SaveFileDialog(req, fileName);
+  }
 };
 
 // The interactive implementation over QMessageBox and QFileDialog.
@@ -63,6 +69,7 @@ public:
   bool SaveFileDialog(const TFileDialogRequest& req, QString& fileName) override;
   void ShowMessageBox(const QString& text, const QString& caption, TMsgIcon icon) override;
   bool FontDialog(TFont& font, const TFontDialogOptions& options) override;
+  bool SaveFileDialogTyped(const TFileDialogRequest& req, QString& fileName, int& filterIndex) override;
 };
 
 TPromptService& Prompts();

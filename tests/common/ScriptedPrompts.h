@@ -48,6 +48,17 @@ public:
   // called once the dialog is up, to look at it and to accept or reject it (left open, it is
   // rejected), so the test never waits for a user.
   std::function<void(QFontDialog&)> OnRealFontDialog;
+  // The file type chosen in a typed save dialog, per dialog; empty keeps the offered one.
+  std::deque<int> SaveFilterIndexes;
+  int LastFilterIndex = 0;  // the type the last typed save dialog offered
+  bool SaveFileDialogTyped(const TFileDialogRequest& req, QString& fileName, int& filterIndex) override {
+    LastFilterIndex = filterIndex;
+    if (!SaveFilterIndexes.empty()) {
+      filterIndex = SaveFilterIndexes.front();
+      SaveFilterIndexes.pop_front();
+    }
+    return SaveFileDialog(req, fileName);
+  }
 };
 
 // The families the font dialog offers, in list order, and the one selected in the list.
