@@ -16,10 +16,7 @@ namespace {
 
 // The whole contents of a file named in a file list.
 QByteArray ReadWholeFile(const QString& Name) {
-  // Only a plain file: a folder has no contents, and a pipe or device could block for ever.
-  const QFileInfo info(Name);
-  if (info.exists() && !info.isFile())
-    throw EFOpenError(Format(VXHStrings::CannotOpen, {Name, SysErrorMessage(info.isDir() ? EISDIR : EINVAL)}));
+  TVXHexEditorEx::RequirePlainFile(Name);
   TFileStream file(Name, TFileStream::fmOpenRead);
   const int64_t size = file.Size();
   if (size > INT_MAX) throw EVXHexEditor(Format(VXHStrings::FileTooLarge, {Name}));
@@ -29,6 +26,12 @@ QByteArray ReadWholeFile(const QString& Name) {
 }
 
 }  // namespace
+
+void TVXHexEditorEx::RequirePlainFile(const QString& Name) {
+  const QFileInfo info(Name);
+  if (info.exists() && !info.isFile())
+    throw EFOpenError(Format(VXHStrings::CannotOpen, {Name, SysErrorMessage(info.isDir() ? EISDIR : EINVAL)}));
+}
 
 TVXHexEditorEx::TWaitCursor::TWaitCursor(TVXHexEditorEx& Editor) : FEditor(Editor) { FEditor.PushWaitCursor(); }
 TVXHexEditorEx::TWaitCursor::~TWaitCursor() { FEditor.PopCursor(); }

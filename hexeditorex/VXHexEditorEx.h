@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "hexeditor/VXHTextForms.h"
 #include "hexeditor/VXHexEditor.h"
 #include "hexeditorex/VXHPrintOptions.h"
 #include "hexeditorex/VXHCanvasPrinter.h"
@@ -108,6 +110,32 @@ public:
 
   void WriteBuffer(const void* Buffer, int Position, int Count) override;
 
+  // ---- text forms, saving a selection, inserting a file (VXHexEditorTransfer.cpp)
+  // The bytes "Kopieren als" works on: the selection, else the byte at the caret.
+  bool TextFormRange(int& Start, int& Count) const;
+  // Count bytes from Start as text in Form, with this window's hex case, nibble order,
+  // offsets, rows and characters.
+  QByteArray TextForm(TVXHTextForm Form, int Start, int Count);
+  // Puts the selection (or the byte at the caret) on the clipboard as plain text in Form;
+  // false when there is no byte to copy.
+  bool CopyAsTextToClipboard(TVXHTextForm Form);
+  // The clipboard holds text, and a paste could place bytes here.
+  bool CanPasteAsText();
+  // Reads the clipboard's text as hex text (tfBase64: as Base64) and places the bytes as a
+  // paste does, as one undo step. Text that cannot be read raises EVXHexEditor naming the
+  // first character it could not read; nothing changes then.
+  bool PasteAsTextFromClipboard(TVXHTextForm Form);
+  // Writes the selection (the whole document without one) to Name, the bytes as they are or
+  // as text in Form, through a scratch file that replaces Name only when it is complete.
+  void SaveSelectionToFile(const QString& Name, std::optional<TVXHTextForm> Form);
+  bool CanInsertFile() const { return !ReadOnlyView() && (!NoSizeChange() || DataSize() > 0); }
+  // Places the contents of the file Name as a paste does (overwriting with NoSizeChange), as
+  // one undo step, reading it with load progress. A file that would make the document too
+  // large is refused before it is read; false when there was nothing to place.
+  bool InsertFile(const QString& Name);
+  // Refuses what is not a plain file: a folder has no contents, a pipe or device could block.
+  static void RequirePlainFile(const QString& Name);
+
 protected:
   void BeforeSaveOverFile() override;
   void CommitSave(TReplacingFileStream& File) override;
@@ -131,6 +159,8 @@ private:
   // A data object over the selection, as a copy and a drag make it.
   std::shared_ptr<TVXHDataObject> MakeDataObject();
   HRESULT ReadFileList(IDataObject* DataObject, uint32_t Effect, QByteArray& Bytes);
+  // Places Count pasted bytes (rounded down to whole units); false when none are left.
+  bool PasteBytes(const uint8_t* Data, qsizetype Count, const QString& Description);
   // Puts dropped bytes where the drop marker shows; returns how many of them went in, -1
   // when there is no marker.
   int PlaceDroppedBytes(const uint8_t* Data, int Count, uint32_t Effect);

@@ -48,4 +48,11 @@ inline const QString TruncatedBlock =
 // Inserted data that would make the document larger than it can be.
 inline const QString InsertTooLarge =
     QStringLiteral("Die Daten sind zu groß: ein Dokument kann höchstens 2147483647 Bytes umfassen.");
+
+// Pasting text forms, saving a selection, inserting a file.
+inline const QString UndoInsertFile = QStringLiteral("Datei einfügen");
+inline const QString ClipboardHasNoText = QStringLiteral("Die Zwischenablage enthält keinen Text.");
+inline const QString SaveSelectionFailed = QStringLiteral("Kann die Auswahl nicht in %s speichern.\r\n(%s.)");
+inline const QString InsertFileTooLarge = QStringLiteral(
+    "Die Datei %s ist zu groß zum Einfügen: das Dokument hätte mehr als 2147483647 Bytes.");
 }  // namespace VXHExStrings
