@@ -227,6 +227,7 @@ TfrmMain::TfrmMain(const QString& settingsFile, QWidget* parent)
   CreateStructureCommands();
   CreateBookmarkCommands();
   ConnectCompareCommands();
+  ConnectTransferCommands();
 
   // An error in one step ends the creation steps; the window is usable all the same.
   Guarded([this] { FormCreate(this); });
@@ -468,6 +469,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
       self->UpdateCharsetCommands();
       self->UpdateStructureCommands();
       self->UpdateBookmarkCommands();
+      self->UpdateTransferCommands();
     };
   }
   FMDIClient->setBackground(ColorToQColor(kClientColor));

@@ -281,6 +281,22 @@ public:
   // Enables the commands that need a running comparison.
   void UpdateCompareCommands();
 
+  // ---- copy as, paste as, saving the selection, inserting a file (untMainTransfer.cpp)
+  QMenu* miEditCopyAs;
+  QMenu* miEditPasteAs;
+  QList<QAction*> CopyAsItems;   // data: the text form
+  QList<QAction*> PasteAsItems;  // data: the text form read
+  QAction* miEditInsertFile;
+  QAction* miFileSaveSelection;
+  TFileDialogRequest svdlgSelection;
+  int SelectionFilterIndex = 1;  // the file type last chosen for "Auswahl speichern unter ..."
+  // Copies the selection as the text form of the item; that form moves to the top.
+  void miCopyAsClick(QAction* Sender);
+  void miPasteAsClick(QAction* Sender);
+  void miFileSaveSelectionClick();
+  void miEditInsertFileClick();
+  void UpdateTransferCommands();
+
   // ---- MDI frame services
   QMdiArea* MDIClient() const { return FMDIClient; }
   // A new, still hidden editor window in the client area; counts towards WindowCount.
@@ -349,6 +365,7 @@ private:
   void ReportBookmarkStore(const QString& Text);
   bool FBookmarkStoreReported = false;
   void ConnectCompareCommands();
+  void ConnectTransferCommands();
   TVXHexEditorEx* ActiveEditor() const;
   void UpdateWindowList();
   QList<QMdiSubWindow*> TileableWindows() const;

@@ -179,13 +179,14 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
                                                  "&Fenster", "&Hilfe"}));
   EXPECT_EQ(Entries(Main->miFile),
             (QStringList{"&Neu", "Ö&ffnen", "Letzte Dateien", "Letzte Ordner", "-", "&Speichern",
-                         "Speichern &unter ...", "-", "S&chließen", "Alle sc&hließen", "-",
+                         "Speichern &unter ...", "Auswahl speichern unter ...", "-", "S&chließen", "Alle sc&hließen", "-",
                          "Drucker einrichten ...", "&Drucken ...", "-", "&Beenden"}));
   EXPECT_EQ(Entries(Main->miEdit),
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
-                         "Alles &markieren", "-", "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...",
-                         "&Weitersuchen", "Rückwär&ts suchen", "A&lle suchen ...", "Erset&zen ...", "-",
-                         "&Gehe zu ...", "-", "&Prüfsummen ...", "Str&uktur anwenden ..."}));
+                         "Kopieren als", "Einfügen als", "Datei einfügen ...", "Alles &markieren", "-",
+                         "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...", "&Weitersuchen",
+                         "Rückwär&ts suchen", "A&lle suchen ...", "Erset&zen ...", "-", "&Gehe zu ...", "-",
+                         "&Prüfsummen ...", "Str&uktur anwenden ..."}));
   EXPECT_EQ(Entries(Main->miOptions),
             (QStringList{"&Windows-Explorer öffnen", "&Bearbeitungsmodus", "&Optionen ...", "-", "&Zeichensatz"}));
   EXPECT_EQ(Entries(Main->miBookmarks), (QStringList{"&Setzen", "&Gehe zu", "-", "&Lesezeichenliste"}));
@@ -234,8 +235,8 @@ TEST_F(MainTest, ToolbarStatusBarAndContextMenu) {
 
   QStringList popup;
   for (QAction* a : Main->popmnuHedEdt->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-  EXPECT_EQ(popup, (QStringList{"acUndo", "acRedo", "-", "acCut", "acCopy", "acPaste", "acSelectAll", "-",
-                                "acSearch", "acGoto"}));
+  EXPECT_EQ(popup, (QStringList{"acUndo", "acRedo", "-", "acCut", "acCopy", "acPaste", "miEditCopyAs",
+                                "miEditPasteAs", "acSelectAll", "-", "acSearch", "acGoto"}));
 }
 
 TEST(MainImages, EveryUsedImageIsPaintedInBothSizes) {
