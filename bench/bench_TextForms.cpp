@@ -107,7 +107,7 @@ void BM_PasteAsHexText(benchmark::State& state) {
   QGuiApplication::clipboard()->setMimeData(mime);
 
   QByteArray binary(kSize / 2 + 1, '\0');
-  TRunTimes paste, convert, read;
+  TRunTimes paste, convert, fetch, read;
   double bestPair = 1e9;
   bool same = false;
   for (auto _ : state) {
@@ -117,7 +117,16 @@ void BM_PasteAsHexText(benchmark::State& state) {
     });
     convert.Add(b);
     Check(n == kSize / 2, "the conversion gave every byte");
-    read.Add(TimeOnce([&] { benchmark::DoNotOptimize(ReadHexText(QString::fromUtf8(spaced), false).Bytes.size()); }));
+    // The two parts of the paste before the bytes are placed: the clipboard's text, then the reader.
+    QByteArray text;
+    fetch.Add(TimeOnce([&] {
+      std::shared_ptr<IDataObject> data;
+      OleGetClipboard(data);
+      GetDataObjectText(data.get(), text);
+    }));
+    Check(text.size() == spaced.size(), "the clipboard's text");
+    read.Add(TimeOnce([&] { benchmark::DoNotOptimize(ReadHexText(text, false).Bytes.size()); }));
+    text.clear();
     TVXHexEditorEx ed;
     const double p = TimeOnce([&] { ed.PasteAsTextFromClipboard(tfHexSpaced); });
     paste.Add(p);
@@ -129,6 +138,7 @@ void BM_PasteAsHexText(benchmark::State& state) {
   paste.Report(state, convert.Best);
   state.counters["baseline_first_ms"] = convert.First * 1e3;
   state.counters["baseline_best_ms"] = convert.Best * 1e3;
+  state.counters["text_best_ms"] = fetch.Best * 1e3;
   state.counters["reader_best_ms"] = read.Best * 1e3;
   state.counters["best_pair_x"] = bestPair;
 }

@@ -10,15 +10,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QByteArray rest(reinterpret_cast<const char*>(Data + 3), static_cast<qsizetype>(Size - 3));
   const bool swap = knob & 1;
 
-  // The same bytes as clipboard text in two readings.
-  for (const QString& text : {QString::fromUtf8(rest), QString::fromLatin1(rest)}) {
-    for (const TVXHTextReadResult& r : {ReadHexText(text, swap), ReadBase64Text(text)}) {
-      if (r.Ok) {
-        if (r.Bytes.size() > text.size()) FuzzFinding("more bytes than characters");
-      } else if (r.ErrorIndex < 0 || r.ErrorIndex >= text.size() || r.Message.isEmpty()) {
-        FuzzFinding("a refusal that names no character of the text");
-      }
+  // The same bytes as clipboard text in three readings: UTF-8 as handed over, and in 16 bits.
+  auto check = [](const TVXHTextReadResult& r, qsizetype size) {
+    if (r.Ok) {
+      if (r.Bytes.size() > size) FuzzFinding("more bytes than characters");
+    } else if (r.ErrorIndex < 0 || r.ErrorIndex >= size || r.Message.isEmpty()) {
+      FuzzFinding("a refusal that names no character of the text");
     }
+  };
+  for (const QString& text : {QString::fromUtf8(rest), QString::fromLatin1(rest)}) {
+    check(ReadHexText(text, swap), text.size());
+    check(ReadBase64Text(text), text.size());
+  }
+  const TVXHTextReadResult bytesRead = ReadHexText(rest, swap);
+  check(bytesRead, rest.size());
+  check(ReadBase64Text(rest), rest.size());
+  // Valid UTF-8 reads alike in either width.
+  if (QString::fromUtf8(rest).toUtf8() == rest) {
+    const TVXHTextReadResult wide = ReadHexText(QString::fromUtf8(rest), swap);
+    if (wide.Ok != bytesRead.Ok || wide.Bytes != bytesRead.Bytes || wide.Message != bytesRead.Message)
+      FuzzFinding("UTF-8 and 16-bit text read differently");
   }
 
   // The bytes in every form; the readable ones give them back.

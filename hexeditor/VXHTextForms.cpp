@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hexeditor/VXHexEditorStrings.h"
+#include "platform/Clipboard.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -15,13 +16,20 @@ constexpr char kIndent[] = "    ";
 const char* Digits(bool lower) { return lower ? "0123456789abcdef" : "0123456789ABCDEF"; }
 
 // Writes into a block sized ahead for the longest text, through a raw pointer: the forms of
-// a large selection are hundreds of megabytes.
+// a large selection are hundreds of megabytes. Values go in as whole 16-byte stores of which
+// only the value's own length counts, so the block keeps that much room behind the text.
 class TTextWriter {
 public:
-  explicit TTextWriter(qsizetype Capacity) : FText(Capacity, Qt::Uninitialized), FEnd(FText.data()) {}
+  static constexpr qsizetype kSlack = 16;
+  explicit TTextWriter(qsizetype Capacity) : FText(GlobalAllocBlock(Capacity + kSlack)), FEnd(FText.data()) {}
   void Put(char c) { *FEnd++ = c; }
   void Put(const char* s, size_t n) {
     std::memcpy(FEnd, s, n);
+    FEnd += n;
+  }
+  // Up to 16 characters from a table entry of 16.
+  void PutEntry(const char (&entry)[16], size_t n) {
+    std::memcpy(FEnd, entry, 16);
     FEnd += n;
   }
   template <size_t N>
@@ -44,60 +52,59 @@ private:
 
 qsizetype Lines(qsizetype count) { return count / kValuesPerLine + 1; }
 
-// The digits of each byte value, the high nibble's first unless swapped.
-struct THexPairs {
-  char Pair[256][2];
-  THexPairs(bool lower, bool swap) {
-    const char* d = Digits(lower);
-    for (int b = 0; b < 256; ++b) {
-      Pair[b][swap ? 1 : 0] = d[b >> 4];
-      Pair[b][swap ? 0 : 1] = d[b & 15];
-    }
+// The text of each byte value in one form, in entries of 16 characters.
+struct TValueTable {
+  char Text[256][16] = {};
+  uint8_t Size[256] = {};
+  void Set(int b, const QByteArray& text) {
+    std::memcpy(Text[b], text.constData(), static_cast<size_t>(text.size()));
+    Size[b] = static_cast<uint8_t>(text.size());
   }
 };
 
-QByteArray HexText(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o, bool spaced) {
-  const THexPairs hex(o.LowerCase, o.SwapNibbles);
-  TTextWriter w(count * 3);
-  for (qsizetype i = 0; i < count; ++i) {
-    w.Put(hex.Pair[data[i]], 2);
-    if (spaced) w.Put(' ');
+// Each byte's two digits and a blank, the high nibble's digit first unless swapped.
+TValueTable HexPairs(bool lower, bool swap) {
+  const char* d = Digits(lower);
+  TValueTable t;
+  for (int b = 0; b < 256; ++b) {
+    const char hi = d[b >> 4], lo = d[b & 15];
+    const char text[3] = {swap ? lo : hi, swap ? hi : lo, ' '};
+    t.Set(b, QByteArray(text, 3));
   }
+  return t;
+}
+
+QByteArray HexText(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o, bool spaced) {
+  const TValueTable hex = HexPairs(o.LowerCase, o.SwapNibbles);
+  const size_t step = spaced ? 3 : 2;
+  TTextWriter w(count * 3);
+  for (qsizetype i = 0; i < count; ++i) w.PutEntry(hex.Text[data[i]], step);
   if (spaced && count > 0) w.Drop(1);
   return w.Finish();
 }
 
-// The text "v, " of each byte value in an array, up to Width characters.
-template <size_t Width>
-struct TValueTable {
-  char Text[256][Width];
-  uint8_t Size[256];
-};
-
 // The values on one line, or 16 a line, indented, each line but the last ending in a comma.
-template <size_t Width>
-void PutValues(TTextWriter& w, const TValueTable<Width>& t, const uint8_t* data, qsizetype count, bool multiLine) {
+void PutValues(TTextWriter& w, const TValueTable& t, const uint8_t* data, qsizetype count, bool multiLine) {
   if (!multiLine) {
-    for (qsizetype i = 0; i < count; ++i) w.Put(t.Text[data[i]], t.Size[data[i]]);
+    for (qsizetype i = 0; i < count; ++i) w.PutEntry(t.Text[data[i]], t.Size[data[i]]);
     w.Drop(2);  // the last ", "
     return;
   }
   for (qsizetype line = 0; line < count; line += kValuesPerLine) {
     const qsizetype end = std::min(count, line + kValuesPerLine);
     w.Literal(kIndent);
-    for (qsizetype i = line; i < end; ++i) w.Put(t.Text[data[i]], t.Size[data[i]]);
+    for (qsizetype i = line; i < end; ++i) w.PutEntry(t.Text[data[i]], t.Size[data[i]]);
     w.Drop(end == count ? 2 : 1);  // ", " at the end of the last line, " " elsewhere
     w.Put('\n');
   }
 }
 
 QByteArray CArray(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
-  TValueTable<6> t;
+  TValueTable t;
   const char* d = Digits(o.LowerCase);
   for (int b = 0; b < 256; ++b) {
-    const char v[6] = {'0', 'x', d[b >> 4], d[b & 15], ',', ' '};
-    std::memcpy(t.Text[b], v, 6);
-    t.Size[b] = 6;
+    const char text[6] = {'0', 'x', d[b >> 4], d[b & 15], ',', ' '};
+    t.Set(b, QByteArray(text, 6));
   }
   TTextWriter w(64 + 6 * count + 6 * Lines(count));
   w.Literal("const unsigned char data[");
@@ -109,16 +116,10 @@ QByteArray CArray(const uint8_t* data, qsizetype count, const TVXHTextFormOption
 }
 
 QByteArray JavaArray(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
-  TValueTable<13> t;
+  TValueTable t;
   const char* d = Digits(o.LowerCase);
-  for (int b = 0; b < 256; ++b) {
-    QByteArray v = b >= 0x80 ? QByteArrayLiteral("(byte) 0x") : QByteArrayLiteral("0x");
-    v += d[b >> 4];
-    v += d[b & 15];
-    v += ", ";
-    std::memcpy(t.Text[b], v.constData(), static_cast<size_t>(v.size()));
-    t.Size[b] = static_cast<uint8_t>(v.size());
-  }
+  for (int b = 0; b < 256; ++b)
+    t.Set(b, (b >= 0x80 ? QByteArrayLiteral("(byte) 0x") : QByteArrayLiteral("0x")) + d[b >> 4] + d[b & 15] + ", ");
   TTextWriter w(32 + 13 * count + 6 * Lines(count));
   if (count == 0) {
     w.Literal("byte[] data = {};");
@@ -135,12 +136,8 @@ QByteArray JavaArray(const uint8_t* data, qsizetype count, const TVXHTextFormOpt
 }
 
 QByteArray JsonArray(const uint8_t* data, qsizetype count) {
-  TValueTable<5> t;
-  for (int b = 0; b < 256; ++b) {
-    const QByteArray v = QByteArray::number(b) + ", ";
-    std::memcpy(t.Text[b], v.constData(), static_cast<size_t>(v.size()));
-    t.Size[b] = static_cast<uint8_t>(v.size());
-  }
+  TValueTable t;
+  for (int b = 0; b < 256; ++b) t.Set(b, QByteArray::number(b) + ", ");
   TTextWriter w(8 + 5 * count + 6 * Lines(count));
   if (count == 0) {
     w.Literal("[]");
@@ -197,7 +194,7 @@ QByteArray HexDump(const uint8_t* data, qsizetype count, const TVXHTextFormOptio
   const int perRow = std::max(1, l.BytesPerRow);
   const int perColumn = std::max(1, l.BytesPerColumn);
   const int unit = std::max(1, l.CharUnit);
-  const THexPairs hex(o.LowerCase, o.SwapNibbles);
+  const TValueTable hex = HexPairs(o.LowerCase, o.SwapNibbles);
   const qsizetype first = o.Start, end = o.Start + count;
   QByteArray text;
   QString chars;
@@ -210,7 +207,7 @@ QByteArray HexDump(const uint8_t* data, qsizetype count, const TVXHTextFormOptio
       const qsizetype pos = row + k;
       const bool inside = pos >= first && pos < end;
       if (k > 0 && k % perColumn == 0) line += ' ';
-      if (inside) line.append(hex.Pair[data[pos - first]], 2);
+      if (inside) line.append(hex.Text[data[pos - first]], 2);
       else line += "  ";
       if (k % unit != 0) continue;
       if (!inside) chars += u' ';
@@ -249,47 +246,84 @@ struct TCharClasses {
 };
 constexpr TCharClasses kClasses;
 
-inline uint8_t ClassOf(char16_t ch) { return ch < 128 ? kClasses.c[ch] : 0; }
+template <typename C>
+inline uint8_t ClassOf(C ch) { return ch < 128 ? kClasses.c[ch] : 0; }
 
-inline int HexValue(char16_t ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  ch |= 0x20;
-  return ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
-}
+// Digit values of the ASCII characters, -1 for all but hex digits.
+struct TDigitValues {
+  int8_t v[128] = {};
+  constexpr TDigitValues() {
+    for (int ch = 0; ch < 128; ++ch) v[ch] = -1;
+    for (int ch = '0'; ch <= '9'; ++ch) v[ch] = static_cast<int8_t>(ch - '0');
+    for (int ch = 'a'; ch <= 'f'; ++ch) v[ch] = static_cast<int8_t>(ch - 'a' + 10);
+    for (int ch = 'A'; ch <= 'F'; ++ch) v[ch] = static_cast<int8_t>(ch - 'A' + 10);
+  }
+};
+constexpr TDigitValues kDigits;
+
+inline int HexValue(unsigned ch) { return ch < 128 ? kDigits.v[ch] : -1; }
 
 // Position, line and column (all from 1) of the character at Index, counting characters
-// rather than UTF-16 units, and the character itself as a message shows it.
+// rather than UTF-16 units or UTF-8 bytes, and the character itself as a message shows it.
 struct TPlace {
   qsizetype Position = 1, Line = 1, Column = 1;
   QString Shown;
 };
 
-TPlace PlaceOf(QStringView text, qsizetype index) {
+inline unsigned UnitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+inline unsigned UnitAt(QByteArrayView text, qsizetype i) { return static_cast<uint8_t>(text[i]); }
+
+// Counts the characters before Index; Starts(i) tells whether unit i begins a character.
+template <typename View, typename F>
+TPlace CountPlace(View text, qsizetype index, F&& Starts) {
   TPlace p;
   for (qsizetype i = 0; i < index; ++i) {
-    const char16_t ch = text[i].unicode();
-    if (QChar::isLowSurrogate(ch) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())) continue;
+    if (!Starts(i)) continue;
+    const unsigned ch = UnitAt(text, i);
     ++p.Position;
-    if (ch == '\n' || (ch == '\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+    if (ch == '\n' || (ch == '\r' && (i + 1 >= text.size() || UnitAt(text, i + 1) != '\n'))) {
       ++p.Line;
       p.Column = 1;
     } else if (ch != '\r') {
       ++p.Column;
     }
   }
-  char32_t code = text[index].unicode();
-  if (QChar::isHighSurrogate(code) && index + 1 < text.size() && text[index + 1].isLowSurrogate())
-    code = QChar::surrogateToUcs4(text[index].unicode(), text[index + 1].unicode());
-  const QChar::Category cat = QChar::category(code);
-  if (code < 0x20 || cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Other_Surrogate ||
-      cat == QChar::Other_NotAssigned || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
-    p.Shown = QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
-  else
-    p.Shown = QString::fromUcs4(&code, 1);
   return p;
 }
 
-TVXHTextReadResult Failure(QStringView text, qsizetype index, const QString& message) {
+// Control and invisible characters by their number, the others as themselves.
+QString Shown(char32_t code) {
+  const QChar::Category cat = QChar::category(code);
+  if (code < 0x20 || cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Other_Surrogate ||
+      cat == QChar::Other_NotAssigned || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+    return QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
+  return QString::fromUcs4(&code, 1);
+}
+
+TPlace PlaceOf(QStringView text, qsizetype index) {
+  TPlace p = CountPlace(text, index, [&](qsizetype i) {
+    return !(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
+  });
+  char32_t code = text[index].unicode();
+  if (QChar::isHighSurrogate(code) && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+    code = QChar::surrogateToUcs4(text[index].unicode(), text[index + 1].unicode());
+  p.Shown = Shown(code);
+  return p;
+}
+
+TPlace PlaceOf(QByteArrayView text, qsizetype index) {
+  const auto* u = reinterpret_cast<const uint8_t*>(text.data());
+  TPlace p = CountPlace(text, index, [&](qsizetype i) { return (u[i] & 0xC0) != 0x80; });
+  // The whole sequence that starts here; broken UTF-8 shows as the replacement character.
+  qsizetype len = 1;
+  while (index + len < text.size() && len < 4 && (u[index + len] & 0xC0) == 0x80) ++len;
+  const QString s = QString::fromUtf8(text.sliced(index, len));
+  p.Shown = s.isEmpty() ? Shown(0xFFFD) : Shown(s.toUcs4().value(0, 0xFFFD));
+  return p;
+}
+
+template <typename View>
+TVXHTextReadResult Failure(View text, qsizetype index, const QString& message) {
   TVXHTextReadResult r;
   r.ErrorIndex = index;
   const TPlace p = PlaceOf(text, index);
@@ -297,7 +331,8 @@ TVXHTextReadResult Failure(QStringView text, qsizetype index, const QString& mes
   return r;
 }
 
-TVXHTextReadResult Unterminated(QStringView text, qsizetype index) {
+template <typename View>
+TVXHTextReadResult Unterminated(View text, qsizetype index) {
   TVXHTextReadResult r;
   r.ErrorIndex = index;
   const TPlace p = PlaceOf(text, index);
@@ -305,12 +340,13 @@ TVXHTextReadResult Unterminated(QStringView text, qsizetype index) {
   return r;
 }
 
-bool IsBreak(char16_t ch) { return ch == '\r' || ch == '\n'; }
+inline bool IsBreak(unsigned ch) { return ch == '\r' || ch == '\n'; }
 
-// The hex reader's state over one text.
+// The hex reader's state over one text: UTF-16 units or UTF-8 bytes (C), as a view (View).
+template <typename C, typename View>
 class THexTextReader {
 public:
-  THexTextReader(QStringView text, bool swap) : T(text), S(text.utf16()), N(text.size()), Swap(swap) {}
+  THexTextReader(View text, const C* units, bool swap) : T(text), S(units), N(text.size()), Swap(swap) {}
 
   TVXHTextReadResult Run() {
     // Every character gives a byte at most (plain digits half of one).
@@ -318,7 +354,9 @@ public:
     O = reinterpret_cast<uint8_t*>(Out.data());
     SkipPromptLine();
     while (I < N) {
-      const char16_t ch = S[I];
+      PairsAndBlanks();
+      if (I >= N) break;
+      const C ch = S[I];
       const uint8_t cls = ClassOf(ch);
       if (cls & kBlank) {
         ++I;
@@ -349,13 +387,52 @@ private:
   // A Python prompt's input line (">>> " or "... " at the start of a line) is not data.
   void SkipPromptLine() {
     if (I + 3 > N) return;
-    const char16_t c = S[I];
+    const C c = S[I];
     if ((c != '>' && c != '.') || S[I + 1] != c || S[I + 2] != c) return;
     while (I < N && !IsBreak(S[I])) ++I;
   }
 
+  // The bulk of hex text: two digits and a blank, again and again. Starts where a run of
+  // letters and digits would start, as every step of Run() ends before one.
+  void PairsAndBlanks() {
+    const C* p = S + I;
+    const C* const last = S + N - 3;
+    uint8_t* o = O;
+    while (p <= last) {
+      const C a = p[0], b = p[1], c = p[2];
+      if ((a | b | c) >= 128) break;
+      const int va = kDigits.v[a], vb = kDigits.v[b];
+      if ((va | vb) < 0 || !(kClasses.c[c] & kBlank)) break;
+      *o++ = static_cast<uint8_t>(Swap ? vb << 4 | va : va << 4 | vb);
+      p += 3;
+    }
+    O = o;
+    I = p - S;
+  }
+
+  // Digit pairs up to the end of a run, as xxd -p writes them; false (nothing written) when
+  // the run is anything else.
+  bool DigitRun() {
+    const C* p = S + I;
+    const C* const end = S + N;
+    uint8_t* o = O;
+    while (end - p >= 2) {
+      const C a = p[0], b = p[1];
+      if ((a | b) >= 128) break;
+      const int va = kDigits.v[a], vb = kDigits.v[b];
+      if ((va | vb) < 0) break;
+      *o++ = static_cast<uint8_t>(Swap ? vb << 4 | va : va << 4 | vb);
+      p += 2;
+    }
+    if (o == O || (p < end && (ClassOf(*p) & kWord))) return false;
+    O = o;
+    I = p - S;
+    return true;
+  }
+
   // A run of letters, digits and "_": hex digits, a 0x number, a b"" prefix, or a name.
   bool Word() {
+    if (DigitRun()) return true;
     const qsizetype start = I;
     qsizetype end = I;
     uint8_t all = kHex;
@@ -371,14 +448,7 @@ private:
         I = end;
         return Literal();
       }
-      if (len % 2) return Odd(end - 1);
-      const char16_t* p = S + start;
-      if (Swap)
-        for (qsizetype k = 0; k < len; k += 2) *O++ = static_cast<uint8_t>(HexValue(p[k + 1]) << 4 | HexValue(p[k]));
-      else
-        for (qsizetype k = 0; k < len; k += 2) *O++ = static_cast<uint8_t>(HexValue(p[k]) << 4 | HexValue(p[k + 1]));
-      I = end;
-      return true;
+      return Odd(end - 1);  // an even run went through DigitRun()
     }
     if (len >= 2 && S[start] == '0' && (S[start + 1] | 0x20) == 'x') return Number(start + 2, end);
     // A name: a call such as bytes( or bytearray(, or the declaration before "=".
@@ -415,7 +485,7 @@ private:
   // stars and a number up to a single "=" on the same line.
   bool SkipDeclaration(qsizetype start) {
     for (qsizetype k = start; k < N; ++k) {
-      const char16_t c = S[k];
+      const C c = S[k];
       if (c == '=') {
         if (k + 1 < N && S[k + 1] == '=') return false;
         I = k + 1;
@@ -439,7 +509,7 @@ private:
     return true;
   }
 
-  bool Other(char16_t ch) {
+  bool Other(C ch) {
     switch (ch) {
       case '(':
         if (!SkipCast()) ++I;
@@ -481,13 +551,13 @@ private:
   // A quoted string of C, Java or Python: its characters and escapes are the bytes.
   bool Literal() {
     const qsizetype open = I;
-    const char16_t quote = S[I++];
+    const C quote = S[I++];
     for (;;) {
       if (I >= N || IsBreak(S[I])) {
         Error = Unterminated(T, open);
         return false;
       }
-      const char16_t c = S[I];
+      const C c = S[I];
       if (c == quote) {
         ++I;
         return true;
@@ -502,7 +572,7 @@ private:
         Error = Unterminated(T, open);
         return false;
       }
-      const char16_t e = S[I + 1];
+      const C e = S[I + 1];
       I += 2;
       switch (e) {
         case 'x':
@@ -544,8 +614,8 @@ private:
     }
   }
 
-  QStringView T;
-  const char16_t* S;
+  View T;
+  const C* S;
   qsizetype N;
   bool Swap;
   qsizetype I = 0;
@@ -581,14 +651,23 @@ QByteArray EncodeTextForm(TVXHTextForm Form, const uint8_t* Data, qsizetype Coun
   return QByteArray();
 }
 
-TVXHTextReadResult ReadHexText(QStringView Text, bool SwapNibbles) { return THexTextReader(Text, SwapNibbles).Run(); }
+TVXHTextReadResult ReadHexText(QStringView Text, bool SwapNibbles) {
+  return THexTextReader<char16_t, QStringView>(Text, Text.utf16(), SwapNibbles).Run();
+}
 
-TVXHTextReadResult ReadBase64Text(QStringView Text) {
+TVXHTextReadResult ReadHexText(QByteArrayView Utf8, bool SwapNibbles) {
+  return THexTextReader<uint8_t, QByteArrayView>(Utf8, reinterpret_cast<const uint8_t*>(Utf8.data()), SwapNibbles)
+      .Run();
+}
+
+namespace {
+template <typename View>
+TVXHTextReadResult ReadBase64(View Text) {
   QByteArray compact;
   compact.reserve(Text.size());
   qsizetype padding = 0, lastData = -1;
   for (qsizetype i = 0; i < Text.size(); ++i) {
-    const char16_t c = Text[i].unicode();
+    const unsigned c = UnitAt(Text, i);
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
                         c == '/';
@@ -614,3 +693,7 @@ TVXHTextReadResult ReadBase64Text(QStringView Text) {
   r.Bytes = std::move(decoded.decoded);
   return r;
 }
+}  // namespace
+
+TVXHTextReadResult ReadBase64Text(QStringView Text) { return ReadBase64(Text); }
+TVXHTextReadResult ReadBase64Text(QByteArrayView Utf8) { return ReadBase64(Utf8); }

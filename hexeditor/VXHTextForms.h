@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -60,7 +61,10 @@ struct TVXHTextReadResult {
 // declaration up to "=", comments and prompt input lines are passed over; quoted strings give
 // their characters' bytes. Each group of digits needs an even count. With SwapNibbles the
 // plain digit pairs are read low nibble first, as the hex-text clipboard reads them.
+// ErrorIndex counts the units of the text given: UTF-16 units, or bytes of UTF-8.
 TVXHTextReadResult ReadHexText(QStringView Text, bool SwapNibbles);
+TVXHTextReadResult ReadHexText(QByteArrayView Utf8, bool SwapNibbles);
 // Base64 (RFC 4648 alphabet, "=" padding only at the end); blanks and line breaks are
 // passed over.
 TVXHTextReadResult ReadBase64Text(QStringView Text);
+TVXHTextReadResult ReadBase64Text(QByteArrayView Utf8);

@@ -78,7 +78,7 @@ bool TVXHexEditorEx::PasteAsTextFromClipboard(TVXHTextForm Form) {
   if (ReadOnlyView() || (NoSizeChange() && DataSize() == 0)) return false;
   std::shared_ptr<IDataObject> data;
   OleCheck(OleGetClipboard(data));
-  QString text;
+  QByteArray text;
   if (!GetDataObjectText(data.get(), text)) throw EVXHexEditor(VXHExStrings::ClipboardHasNoText);
   TWaitCursor wait(*this);
   TVXHTextReadResult read = Form == tfBase64 ? ReadBase64Text(text) : ReadHexText(text, SwapNibbles());

@@ -579,7 +579,16 @@ HRESULT TMimeDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   return S_OK;
 }
 
-QString TMimeDataObject::Text() const { return FMime ? FMime->text() : QString(); }
+QByteArray TMimeDataObject::Utf8Text() const {
+  if (!FMime) return QByteArray();
+  QByteArray text;
+  for (const QString& type : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")})
+    if (FMime->hasFormat(type) && !(text = FMime->data(type)).isEmpty()) break;
+  if (text.isEmpty()) text = FMime->text().toUtf8();
+  // A terminator that came along is not part of the text.
+  while (text.endsWith('\0')) text.chop(1);
+  return text;
+}
 
 // ---------------------------------------------------------------- plain text of our own
 
@@ -630,8 +639,8 @@ HRESULT TTextDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   return S_OK;
 }
 
-bool GetDataObjectText(IDataObject* Data, QString& Text) {
-  Text.clear();
+bool GetDataObjectText(IDataObject* Data, QByteArray& Utf8) {
+  Utf8.clear();
   if (!Data) return false;
   TFormatEtc f;
   f.cfFormat = CF_UNICODETEXT;
@@ -639,13 +648,13 @@ bool GetDataObjectText(IDataObject* Data, QString& Text) {
   f.cfFormat = CF_TEXT;
   const bool ansi = Data->QueryGetData(f) == S_OK;
   if (!unicode && !ansi) return false;
-  // Our own kinds hand out their text directly: a large text is copied once, not three times.
+  // Our own kinds hand out their text directly: a large text is not copied three times.
   if (const auto* own = dynamic_cast<const TTextDataObject*>(Data)) {
-    Text = QString::fromUtf8(own->Utf8());
+    Utf8 = own->Utf8();
     return true;
   }
   if (const auto* mime = dynamic_cast<const TMimeDataObject*>(Data)) {
-    Text = mime->Text();
+    Utf8 = mime->Utf8Text();
     return true;
   }
   TStgMedium m;
@@ -654,15 +663,16 @@ bool GetDataObjectText(IDataObject* Data, QString& Text) {
   if (unicode) {
     const qsizetype units = m.hGlobal.size() / 2;
     const auto* p = reinterpret_cast<const uchar*>(m.hGlobal.constData());
-    Text.reserve(units);
+    QString text;
+    text.reserve(units);
     for (qsizetype i = 0; i < units; ++i) {
       const char16_t u = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
       if (u == 0) break;
-      Text += QChar(u);
+      text += QChar(u);
     }
+    Utf8 = text.toUtf8();
   } else {
-    const qsizetype len = qstrnlen(m.hGlobal.constData(), static_cast<size_t>(m.hGlobal.size()));
-    Text = AnsiBytesToString(reinterpret_cast<const uint8_t*>(m.hGlobal.constData()), static_cast<int>(len));
+    Utf8 = AnsiToUtf8(m.hGlobal.constData(), m.hGlobal.size());
   }
   return true;
 }

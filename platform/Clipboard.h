@@ -193,8 +193,9 @@ public:
     return OLE_E_ADVISENOTSUPPORTED;
   }
   const std::vector<TFormatEtc>& Formats() const;
-  // The offered text as Qt reads it, without the trip through a 16-bit block.
-  QString Text() const;
+  // The offered text in UTF-8, as the desktop hands it over where it can: a large text is
+  // not converted to 16 bits and back.
+  QByteArray Utf8Text() const;
 
 private:
   QPointer<QMimeData> FMime;
@@ -225,8 +226,9 @@ private:
   QByteArray FUtf8;
 };
 
-// The text a data object holds: its Unicode text, else its ANSI text. False when it has none.
-bool GetDataObjectText(IDataObject* Data, QString& Text);
+// The text a data object holds, in UTF-8: its Unicode text, else its ANSI text. False when it
+// has none.
+bool GetDataObjectText(IDataObject* Data, QByteArray& Utf8);
 
 // The data object behind a QMimeData: our own object when the data comes from this
 // program, else a TMimeDataObject over it. Null for null.

@@ -179,11 +179,11 @@ TEST(TextForms, LenientHexTextFromSourcesPromptsAndXxd) {
       {"dashes and colons", "41-42:43", QByteArray("ABC")},
       {"nothing but separators", " ,\n", QByteArray()},
   };
-  for (const auto& c : cases) {
-    const TVXHTextReadResult r = ReadHexText(QString::fromUtf8(c.Text), false);
-    ASSERT_TRUE(r.Ok) << c.Name << ": " << r.Message.toStdString();
-    EXPECT_EQ(r.Bytes, c.Bytes) << c.Name;
-  }
+  for (const auto& c : cases)
+    for (const TVXHTextReadResult& r : {ReadHexText(QString::fromUtf8(c.Text), false), ReadHexText(QByteArray(c.Text), false)}) {
+      ASSERT_TRUE(r.Ok) << c.Name << ": " << r.Message.toStdString();
+      EXPECT_EQ(r.Bytes, c.Bytes) << c.Name;
+    }
   // Swapped nibbles apply to plain digit pairs, as the hex-text clipboard reads them; a C
   // value is a value.
   EXPECT_EQ(ReadHexText(u"1F 0x1F", true).Bytes, QByteArray("\xF1\x1F", 2));
@@ -208,11 +208,12 @@ TEST(TextForms, RefusalsNameTheFirstBadCharacterAndItsPlace) {
       {"41\n'AB", "Die Zeichenkette ab Position 4 (Zeile 2, Spalte 1) ist nicht abgeschlossen."},
       {"\"\\q\"", "Das Zeichen \"q\" an Position 3 (Zeile 1, Spalte 3) gehört nicht zu Hex-Text."},
   };
-  for (const auto& c : hex) {
-    const TVXHTextReadResult r = ReadHexText(QString::fromUtf8(c.Text), false);
-    EXPECT_FALSE(r.Ok) << c.Text;
-    EXPECT_EQ(r.Message, QString::fromUtf8(c.Message)) << c.Text;
-  }
+  // The same from the text in 16 bits and in UTF-8 as the clipboard hands it over.
+  for (const auto& c : hex)
+    for (const TVXHTextReadResult& r : {ReadHexText(QString::fromUtf8(c.Text), false), ReadHexText(QByteArray(c.Text), false)}) {
+      EXPECT_FALSE(r.Ok) << c.Text;
+      EXPECT_EQ(r.Message, QString::fromUtf8(c.Message)) << c.Text;
+    }
 
   const struct {
     const char* Text;
@@ -231,10 +232,10 @@ TEST(TextForms, RefusalsNameTheFirstBadCharacterAndItsPlace) {
       {"QQ=", nullptr,
        "Der Base64-Text ist unvollständig: Nach dem Zeichen \"Q\" an Position 2 (Zeile 1, Spalte 2) fehlen Zeichen."},
   };
-  for (const auto& c : base64) {
-    const TVXHTextReadResult r = ReadBase64Text(QString::fromUtf8(c.Text));
-    EXPECT_EQ(r.Ok, c.Bytes != nullptr) << c.Text;
-    if (c.Bytes) EXPECT_EQ(r.Bytes, QByteArray(c.Bytes)) << c.Text;
-    else EXPECT_EQ(r.Message, QString::fromUtf8(c.Message)) << c.Text;
-  }
+  for (const auto& c : base64)
+    for (const TVXHTextReadResult& r : {ReadBase64Text(QString::fromUtf8(c.Text)), ReadBase64Text(QByteArray(c.Text))}) {
+      EXPECT_EQ(r.Ok, c.Bytes != nullptr) << c.Text;
+      if (c.Bytes) EXPECT_EQ(r.Bytes, QByteArray(c.Bytes)) << c.Text;
+      else EXPECT_EQ(r.Message, QString::fromUtf8(c.Message)) << c.Text;
+    }
 }
