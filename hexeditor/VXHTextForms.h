@@ -52,7 +52,7 @@ QByteArray EncodeTextForm(TVXHTextForm Form, const uint8_t* Data, qsizetype Coun
 struct TVXHTextReadResult {
   QByteArray Bytes;
   bool Ok = false;
-  qsizetype ErrorIndex = -1;  // index into the text (UTF-16 units) of the character named
+  qsizetype ErrorIndex = -1;  // index of the character named, in the units of the text read
   QString Message;
 };
 
