@@ -75,6 +75,7 @@ void TfrmMain::ConnectTransferCommands() {
   miFile->insertAction(afterSaveAs < fileItems.size() ? fileItems.at(afterSaveAs) : nullptr, miFileSaveSelection);
   connect(miFileSaveSelection, &QAction::triggered, this,
           [this] { Guarded([this] { miFileSaveSelectionClick(); }); });
+  svdlgSelection.Title = QStringLiteral("Auswahl speichern unter");
   svdlgSelection.Filter = kSelectionFilter;
   svdlgSelection.OverwritePrompt = true;
 
@@ -126,6 +127,7 @@ void TfrmMain::miEditInsertFileClick() {
   TVXHexEditorEx* c = ActiveEditor();
   if (!c || !c->CanInsertFile()) return;
   TFileDialogRequest request = opndlgMain;
+  request.Title = QStringLiteral("Datei einfügen");
   request.InitialDir = LastFolder;
   QString path;
   if (!Prompts().OpenFileDialog(request, path)) return;

@@ -144,6 +144,7 @@ TEST_F(TransferCommands, SaveSelectionWritesTheChosenType) {
   EXPECT_EQ(Script.LastFilterIndex, 9);
   EXPECT_EQ(Script.LastFileRequest.Filter.split(u'|').size(), 20);
   EXPECT_TRUE(Script.LastFileRequest.OverwritePrompt);
+  EXPECT_EQ(Script.LastFileRequest.Title, QStringLiteral("Auswahl speichern unter"));
   EXPECT_TRUE(Script.Errors().isEmpty());
   // The document is neither renamed nor marked saved.
   EXPECT_TRUE(ed.Modified());
@@ -159,6 +160,7 @@ TEST_F(TransferCommands, InsertFileAndUndoIt) {
   ASSERT_TRUE(Main->miEditInsertFile->isEnabled());
   Main->miEditInsertFile->trigger();
   EXPECT_EQ(Bytes(ed), "aXYZb");
+  EXPECT_EQ(Script.LastFileRequest.Title, QStringLiteral("Datei einfügen"));
   Main->miEditInsertFile->trigger();  // cancelled
   EXPECT_EQ(Bytes(ed), "aXYZb");
   Main->acUndo->trigger();

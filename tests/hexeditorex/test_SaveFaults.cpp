@@ -26,6 +26,7 @@
 
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
+#include "common/UnwritableFolder.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditorex/VXHexEditorEx.h"
 #include "platform/IniFiles.h"
@@ -84,35 +85,15 @@ TEST(SaveFaults, AWriteThatFailsAfterKBytesLeavesTheOldFile) {
 // The folder takes no new file any more (write-protected, or for root immutable).
 TEST(SaveFaults, AFolderThatBecameUnwritableLeavesTheOldFile) {
   TChangedDocument doc;
-  const QByteArray folder = QFile::encodeName(doc.Dir.Path(QString()));
-  int dirFd = -1;
-  int flags = 0;
-  if (::geteuid() == 0) {
-    dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dirFd, 0);
-    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) != 0) {
-      ::close(dirFd);
-      GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
-    }
-    int locked = flags | FS_IMMUTABLE_FL;
-    if (::ioctl(dirFd, FS_IOC_SETFLAGS, &locked) != 0) {
-      ::close(dirFd);
-      GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
-    }
-  } else {
-    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
-  }
   bool failed = false;
-  try {
-    doc.Editor.Save();
-  } catch (const EFCreateError&) {
-    failed = true;
-  }
-  if (dirFd >= 0) {
-    ::ioctl(dirFd, FS_IOC_SETFLAGS, &flags);
-    ::close(dirFd);
-  } else {
-    ::chmod(folder.constData(), 0755);
+  {
+    TUnwritableFolder locked(doc.Dir.Path(QString()));
+    if (!locked.Locked()) GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    try {
+      doc.Editor.Save();
+    } catch (const EFCreateError&) {
+      failed = true;
+    }
   }
   EXPECT_TRUE(failed);
   EXPECT_EQ(TempDir::Read(doc.File), doc.Old);

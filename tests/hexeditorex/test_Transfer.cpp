@@ -10,13 +10,12 @@
 
 #include <csignal>
 #include <climits>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
+#include "common/UnwritableFolder.h"
 #include "hexeditor/EditorFixture.h"
 #include "hexeditor/VXHExceptions.h"
 #include "hexeditorex/VXHexEditorEx.h"
@@ -48,20 +47,6 @@ protected:
     return QString();
   }
 };
-
-// Runs fn with files limited to `limit` bytes, as a full disk would refuse more (for root too).
-template <typename F>
-void WithFileSizeLimit(rlim_t limit, F&& fn) {
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = limit;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  fn();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-}
 
 }  // namespace
 
@@ -260,31 +245,12 @@ TEST_F(Transfer, SavingOntoAFullDiskLeavesNoFileAndTheOldOneAsItWas) {
 
 TEST_F(Transfer, SavingIntoAWriteProtectedFolderLeavesNoFile) {
   Load(kSample);
-  const QByteArray folder = QFile::encodeName(Dir.Path(QString()));
-  int dirFd = -1;
-  int flags = 0;
-  if (::geteuid() == 0) {
-    dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dirFd, 0);
-    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) != 0) {
-      ::close(dirFd);
-      GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
-    }
-    int locked = flags | FS_IMMUTABLE_FL;
-    if (::ioctl(dirFd, FS_IOC_SETFLAGS, &locked) != 0) {
-      ::close(dirFd);
-      GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
-    }
-  } else {
-    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
-  }
   const QString name = Dir.Path(QStringLiteral("out.json"));
-  const QString error = ErrorOf([&] { ed.SaveSelectionToFile(name, tfJson); });
-  if (dirFd >= 0) {
-    ::ioctl(dirFd, FS_IOC_SETFLAGS, &flags);
-    ::close(dirFd);
-  } else {
-    ::chmod(folder.constData(), 0755);
+  QString error;
+  {
+    TUnwritableFolder locked(Dir.Path(QString()));
+    if (!locked.Locked()) GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    error = ErrorOf([&] { ed.SaveSelectionToFile(name, tfJson); });
   }
   EXPECT_TRUE(error.startsWith(QStringLiteral("Kann Datei ") + name + QStringLiteral(" nicht erstellen."))) << error.toStdString();
   EXPECT_TRUE(Files().isEmpty());
