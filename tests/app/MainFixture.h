@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <memory>
 
 #include "app/untHexFrm.h"
@@ -33,4 +35,25 @@ protected:
   }
   static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   TVXHexEditorEx& Active() { return *Main->ActiveEditorWindow()->davaruMain; }
+};
+
+// The same, with an empty clipboard and documents made from bytes, for clipboard commands.
+class ClipboardWindowFixture : public MainWindowFixture {
+protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    QGuiApplication::clipboard()->clear();
+  }
+  // A new window holding these bytes, caret at the start, nothing selected.
+  TVXHexEditorEx& NewDocument(const QByteArray& bytes) {
+    Main->acFileNew->trigger();
+    Active().AppendBuffer(bytes.constData(), static_cast<int>(bytes.size()), QString(), false);
+    Active().ResetSelection(false);
+    return Active();
+  }
+  static QByteArray Bytes(TVXHexEditorEx& ed) {
+    QByteArray b(ed.DataSize(), '\0');
+    if (!b.isEmpty()) ed.ReadBuffer(b.data(), 0, ed.DataSize());
+    return b;
+  }
 };

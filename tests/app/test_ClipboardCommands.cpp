@@ -14,24 +14,7 @@
 
 namespace {
 
-class ClipboardCommands : public MainWindowFixture {
-protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    QGuiApplication::clipboard()->clear();
-  }
-  TVXHexEditorEx& NewDocument(const QByteArray& bytes) {
-    Main->acFileNew->trigger();
-    Active().AppendBuffer(bytes.constData(), static_cast<int>(bytes.size()), QString(), false);
-    Active().ResetSelection(false);
-    return Active();
-  }
-  static QByteArray Bytes(TVXHexEditorEx& ed) {
-    QByteArray b(ed.DataSize(), '\0');
-    if (!b.isEmpty()) ed.ReadBuffer(b.data(), 0, ed.DataSize());
-    return b;
-  }
-};
+class ClipboardCommands : public ClipboardWindowFixture {};
 
 }  // namespace
 

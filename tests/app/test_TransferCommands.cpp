@@ -11,21 +11,8 @@
 
 namespace {
 
-class TransferCommands : public MainWindowFixture {
+class TransferCommands : public ClipboardWindowFixture {
 protected:
-  void SetUp() override {
-    MainWindowFixture::SetUp();
-    QGuiApplication::clipboard()->clear();
-  }
-  TVXHexEditorEx& NewDocument(const QByteArray& bytes) {
-    Main->acFileNew->trigger();
-    Active().AppendBuffer(bytes.constData(), static_cast<int>(bytes.size()), QString(), false);
-    Active().ResetSelection(false);
-    return Active();
-  }
-  static QByteArray Bytes(TVXHexEditorEx& ed) {
-    return QByteArray(reinterpret_cast<const char*>(ed.DataPointer()), ed.DataSize());
-  }
   static QStringList Captions(const QMenu* menu) {
     QStringList texts;
     for (const QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
