@@ -38,6 +38,12 @@ public:
     const QByteArray digits = QByteArray::number(v);
     Put(digits.constData(), static_cast<size_t>(digits.size()));
   }
+  // Room for n characters, to be filled by the caller.
+  char* Take(size_t n) {
+    char* p = FEnd;
+    FEnd += n;
+    return p;
+  }
   // Takes back the last n characters.
   void Drop(int n) { FEnd -= n; }
   QByteArray Finish() {
@@ -99,6 +105,27 @@ void PutValues(TTextWriter& w, const TValueTable& t, const uint8_t* data, qsizet
   }
 }
 
+// The lines of a C array that another line follows, 16 values each: a copy of the line's
+// fixed characters, then two digits per value. Half the stores of value by value.
+void PutFullCLines(TTextWriter& w, const char* d, const uint8_t* data, qsizetype lines) {
+  constexpr int kLine = 4 + 6 * kValuesPerLine;  // "    " and "0xHH, " each, the last ", " as ",\n"
+  char line[kLine];
+  std::memcpy(line, kIndent, 4);
+  for (int k = 0; k < kValuesPerLine; ++k) std::memcpy(line + 4 + 6 * k, "0x00, ", 6);
+  line[kLine - 1] = '\n';
+  char pairs[256][2];
+  for (int b = 0; b < 256; ++b) {
+    pairs[b][0] = d[b >> 4];
+    pairs[b][1] = d[b & 15];
+  }
+  for (qsizetype l = 0; l < lines; ++l) {
+    char* out = w.Take(kLine);
+    std::memcpy(out, line, kLine);
+    const uint8_t* p = data + l * kValuesPerLine;
+    for (int k = 0; k < kValuesPerLine; ++k) std::memcpy(out + 6 + 6 * k, pairs[p[k]], 2);
+  }
+}
+
 QByteArray CArray(const uint8_t* data, qsizetype count, const TVXHTextFormOptions& o) {
   TValueTable t;
   const char* d = Digits(o.LowerCase);
@@ -110,7 +137,11 @@ QByteArray CArray(const uint8_t* data, qsizetype count, const TVXHTextFormOption
   w.Literal("const unsigned char data[");
   w.Number(count);
   w.Literal("] = {\n");
-  if (count > 0) PutValues(w, t, data, count, true);
+  if (count > 0) {
+    const qsizetype full = (count - 1) / kValuesPerLine;
+    PutFullCLines(w, d, data, full);
+    PutValues(w, t, data + full * kValuesPerLine, count - full * kValuesPerLine, true);
+  }
   w.Literal("};");
   return w.Finish();
 }

@@ -67,15 +67,24 @@ TEST(TextForms, ExactTextOfEachForm) {
 
 TEST(TextForms, ArraysBreakAfterSixteenValues) {
   const QByteArray bytes = Random(33, 1);
-  const QList<QByteArray> c = Encode(tfCArray, bytes).split('\n');
-  ASSERT_EQ(c.size(), 5);
-  EXPECT_EQ(c[0], "const unsigned char data[33] = {");
-  EXPECT_TRUE(c[1].startsWith("    0x") && c[1].endsWith(',')) << c[1].constData();
-  EXPECT_EQ(c[1].count("0x"), 16);
-  EXPECT_EQ(c[2].count("0x"), 16);
-  EXPECT_TRUE(c[2].endsWith(','));
-  EXPECT_EQ(c[3], "    0x" + bytes.right(1).toHex().toUpper());
-  EXPECT_EQ(c[4], "};");
+  // The values of one line as C writes them.
+  auto line = [&](qsizetype from, qsizetype n, bool lower) {
+    QByteArray text = "    ";
+    for (qsizetype i = from; i < from + n; ++i) {
+      const QByteArray digits = bytes.mid(i, 1).toHex();
+      text += "0x" + (lower ? digits : digits.toUpper()) + (i + 1 < from + n ? ", " : "");
+    }
+    return text;
+  };
+  for (const bool lower : {false, true}) {
+    const QList<QByteArray> c = Encode(tfCArray, bytes, lower).split('\n');
+    ASSERT_EQ(c.size(), 5);
+    EXPECT_EQ(c[0], "const unsigned char data[33] = {");
+    EXPECT_EQ(c[1], line(0, 16, lower) + ',');
+    EXPECT_EQ(c[2], line(16, 16, lower) + ',');
+    EXPECT_EQ(c[3], line(32, 1, lower));
+    EXPECT_EQ(c[4], "};");
+  }
 
   // Java and JSON stay on one line up to 16 values, then take the C layout.
   EXPECT_EQ(Encode(tfJava, bytes.left(16)).count('\n'), 0);
