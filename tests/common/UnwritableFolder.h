@@ -1,5 +1,5 @@
-// A folder that takes no new file while the object lives: read-only for an ordinary user,
-// immutable for root, whom permissions do not stop.
+// A folder that takes no new file (no entry, no inode) while the object lives, its files still
+// writable: write-protected for an ordinary user, immutable for root, whom permissions do not stop.
 #pragma once
 
 #include <QFile>

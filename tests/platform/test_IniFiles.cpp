@@ -17,6 +17,7 @@
 
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
+#include "common/UnwritableFolder.h"
 #include "platform/IniFiles.h"
 
 namespace {
@@ -684,42 +685,6 @@ TEST(IniFile, AFifoOrADeviceIsNeitherWaitedForNorReplaced) {
 
 // ---------------------------------------------------------------------------- no room for a new file
 
-namespace {
-
-// Makes the folder take no new file (no inode, no entry) while its files stay writable: an
-// immutable folder for root, a write-protected one otherwise. False when this file system
-// cannot do it.
-class TClosedFolder {
-public:
-  explicit TClosedFolder(const QString& folder) : FFolder(QFile::encodeName(folder)) {
-    if (::geteuid() != 0) {
-      FClosed = ::chmod(FFolder.constData(), 0555) == 0;
-      return;
-    }
-    FFd = ::open(FFolder.constData(), O_RDONLY | O_DIRECTORY);
-    int locked = 0;
-    FClosed = FFd >= 0 && ::ioctl(FFd, FS_IOC_GETFLAGS, &FFlags) == 0 &&
-              (locked = FFlags | FS_IMMUTABLE_FL, ::ioctl(FFd, FS_IOC_SETFLAGS, &locked) == 0);
-  }
-  ~TClosedFolder() {
-    if (FFd >= 0) {
-      if (FClosed) ::ioctl(FFd, FS_IOC_SETFLAGS, &FFlags);
-      ::close(FFd);
-    } else if (FClosed) {
-      ::chmod(FFolder.constData(), 0755);
-    }
-  }
-  bool Closed() const { return FClosed; }
-
-private:
-  QByteArray FFolder;
-  int FFd = -1;
-  int FFlags = 0;
-  bool FClosed = false;
-};
-
-}  // namespace
-
 // No free inode and no space: no new file can be made, so the write is refused and the old
 // file stays whole, never rewritten in place (where a full disk would cut it off mid-line).
 TEST(IniFile, WhenNoNewFileCanBeMadeTheOldFileStaysWhole) {
@@ -729,8 +694,8 @@ TEST(IniFile, WhenNoNewFileCanBeMadeTheOldFileStaysWhole) {
   QByteArray old = "[EDITOR]\n";
   for (int i = 0; i < 40; ++i) old += "Key" + QByteArray::number(i) + "=" + QByteArray(30, 'a' + i % 26) + "\n";
   const QString p = d.Write("full/a.ini", old);
-  TClosedFolder closed(folder);
-  if (!closed.Closed()) GTEST_SKIP() << "this file system cannot close a folder";
+  TUnwritableFolder closed(folder);
+  if (!closed.Locked()) GTEST_SKIP() << "this file system cannot close a folder";
   TIniFile ini(p);
   // With room left in the file itself, and with the disk full after a few bytes.
   EXPECT_EQ(RaisedMessage([&] { ini.WriteString("EDITOR", "Key0", "b"); }), WriteError(p));
