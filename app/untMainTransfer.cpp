@@ -39,27 +39,32 @@ void TfrmMain::ConnectTransferCommands() {
     return a;
   };
 
-  miEditCopyAs = new QMenu(QStringLiteral("Kopieren als"), this);
+  miEditCopyAs = new QMenu(QStringLiteral("K&opieren als"), this);
   miEditCopyAs->setObjectName(QStringLiteral("miEditCopyAs"));
   miEditCopyAs->menuAction()->setObjectName(miEditCopyAs->objectName());
+  // The forms' names with an access key each, unique within the submenu in any order.
+  static const QString kCopyAsCaptions[kTextFormCount] = {
+      QStringLiteral("Hex-Text mit &Leerzeichen"), QStringLiteral("Hex-Text &ohne Trennzeichen"),
+      QStringLiteral("&C-Array"), QStringLiteral("&Python-Bytes"), QStringLiteral("&Java-Array"),
+      QStringLiteral("J&SON-Array"), QStringLiteral("&Base64"), QStringLiteral("Hex-&Dump")};
   for (int f = 0; f < kTextFormCount; ++f) {
-    QAction* a = item(miEditCopyAs, "", TextFormName(static_cast<TVXHTextForm>(f)));
+    QAction* a = item(miEditCopyAs, "", kCopyAsCaptions[f]);
     a->setObjectName(QStringLiteral("miCopyAs%1").arg(f));
     a->setData(f);
     connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { miCopyAsClick(a); }); });
     CopyAsItems << a;
   }
-  miEditPasteAs = new QMenu(QStringLiteral("Einfügen als"), this);
+  miEditPasteAs = new QMenu(QStringLiteral("Ein&fügen als"), this);
   miEditPasteAs->setObjectName(QStringLiteral("miEditPasteAs"));
   miEditPasteAs->menuAction()->setObjectName(miEditPasteAs->objectName());
   for (TVXHTextForm f : {tfHexPlain, tfBase64}) {
-    QAction* a = item(miEditPasteAs, "", f == tfBase64 ? QStringLiteral("Base64") : QStringLiteral("Hex-Text"));
+    QAction* a = item(miEditPasteAs, "", f == tfBase64 ? QStringLiteral("&Base64") : QStringLiteral("&Hex-Text"));
     a->setObjectName(f == tfBase64 ? QStringLiteral("miPasteAsBase64") : QStringLiteral("miPasteAsHexText"));
     a->setData(int(f));
     connect(a, &QAction::triggered, this, [this, a] { Guarded([&] { miPasteAsClick(a); }); });
     PasteAsItems << a;
   }
-  miEditInsertFile = item(nullptr, "miEditInsertFile", QStringLiteral("Datei einfügen ..."));
+  miEditInsertFile = item(nullptr, "miEditInsertFile", QStringLiteral("&Datei einfügen ..."));
   connect(miEditInsertFile, &QAction::triggered, this, [this] { Guarded([this] { miEditInsertFileClick(); }); });
 
   // Beside the plain clipboard commands, in the edit menu and in the context menu.
@@ -69,7 +74,7 @@ void TfrmMain::ConnectTransferCommands() {
   popmnuHedEdt->insertMenu(acSelectAll, miEditCopyAs);
   popmnuHedEdt->insertMenu(acSelectAll, miEditPasteAs);
 
-  miFileSaveSelection = item(nullptr, "miFileSaveSelection", QStringLiteral("Auswahl speichern unter ..."));
+  miFileSaveSelection = item(nullptr, "miFileSaveSelection", QStringLiteral("&Auswahl speichern unter ..."));
   const QList<QAction*> fileItems = miFile->actions();
   const qsizetype afterSaveAs = fileItems.indexOf(acFileSaveAs) + 1;
   miFile->insertAction(afterSaveAs < fileItems.size() ? fileItems.at(afterSaveAs) : nullptr, miFileSaveSelection);

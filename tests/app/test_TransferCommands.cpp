@@ -1,4 +1,4 @@
-// "Kopieren als", "Einfügen als", "Datei einfügen ..." and "Auswahl speichern unter ..." from
+// "K&opieren als", "Ein&fügen als", "&Datei einfügen ..." and "Auswahl speichern unter ..." from
 // the menus: where they sit, when they are enabled, and what they do to the active window.
 #include <gtest/gtest.h>
 
@@ -28,18 +28,18 @@ TEST_F(TransferCommands, MenusOfferTheNewCommandsBesideTheClipboard) {
   const QStringList edit = Captions(Main->miEdit);
   const qsizetype paste = edit.indexOf(QStringLiteral("&Einfügen"));
   ASSERT_GE(paste, 0);
-  EXPECT_EQ(edit.mid(paste, 5), QStringList({"&Einfügen", "Kopieren als", "Einfügen als", "Datei einfügen ...",
+  EXPECT_EQ(edit.mid(paste, 5), QStringList({"&Einfügen", "K&opieren als", "Ein&fügen als", "&Datei einfügen ...",
                                              "Alles &markieren"}));
   EXPECT_EQ(Captions(Main->miEditCopyAs),
-            QStringList({"Hex-Text mit Leerzeichen", "Hex-Text ohne Trennzeichen", "C-Array", "Python-Bytes",
-                         "Java-Array", "JSON-Array", "Base64", "Hex-Dump"}));
-  EXPECT_EQ(Captions(Main->miEditPasteAs), QStringList({"Hex-Text", "Base64"}));
+            QStringList({"Hex-Text mit &Leerzeichen", "Hex-Text &ohne Trennzeichen", "&C-Array", "&Python-Bytes",
+                         "&Java-Array", "J&SON-Array", "&Base64", "Hex-&Dump"}));
+  EXPECT_EQ(Captions(Main->miEditPasteAs), QStringList({"&Hex-Text", "&Base64"}));
   const QStringList context = Captions(Main->popmnuHedEdt);
   const qsizetype at = context.indexOf(QStringLiteral("&Einfügen"));
-  EXPECT_EQ(context.mid(at, 4), QStringList({"&Einfügen", "Kopieren als", "Einfügen als", "Alles &markieren"}));
+  EXPECT_EQ(context.mid(at, 4), QStringList({"&Einfügen", "K&opieren als", "Ein&fügen als", "Alles &markieren"}));
   const QStringList file = Captions(Main->miFile);
   const qsizetype saveAs = file.indexOf(QStringLiteral("Speichern &unter ..."));
-  EXPECT_EQ(file.value(saveAs + 1), QStringLiteral("Auswahl speichern unter ..."));
+  EXPECT_EQ(file.value(saveAs + 1), QStringLiteral("&Auswahl speichern unter ..."));
 }
 
 TEST_F(TransferCommands, EnabledByTheIdlePass) {
@@ -71,8 +71,8 @@ TEST_F(TransferCommands, TheLastFormIsOfferedFirst) {
   CopyAs(tfJava)->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("byte[] data = { 0x01, (byte) 0xFE };"));
   EXPECT_EQ(Captions(Main->miEditCopyAs),
-            QStringList({"Java-Array", "Python-Bytes", "Hex-Text mit Leerzeichen", "Hex-Text ohne Trennzeichen",
-                         "C-Array", "JSON-Array", "Base64", "Hex-Dump"}));
+            QStringList({"&Java-Array", "&Python-Bytes", "Hex-Text mit &Leerzeichen", "Hex-Text &ohne Trennzeichen",
+                         "&C-Array", "J&SON-Array", "&Base64", "Hex-&Dump"}));
   // The case follows the window's setting.
   ed.SetHexLowerCase(true);
   CopyAs(tfHexSpaced)->trigger();

@@ -179,11 +179,11 @@ TEST_F(MainTest, MenusListTheirEntriesInOrder) {
                                                  "&Fenster", "&Hilfe"}));
   EXPECT_EQ(Entries(Main->miFile),
             (QStringList{"&Neu", "Ö&ffnen", "Letzte Dateien", "Letzte Ordner", "-", "&Speichern",
-                         "Speichern &unter ...", "Auswahl speichern unter ...", "-", "S&chließen", "Alle sc&hließen", "-",
+                         "Speichern &unter ...", "&Auswahl speichern unter ...", "-", "S&chließen", "Alle sc&hließen", "-",
                          "Drucker einrichten ...", "&Drucken ...", "-", "&Beenden"}));
   EXPECT_EQ(Entries(Main->miEdit),
             (QStringList{"&Rückgängig", "&Widerrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
-                         "Kopieren als", "Einfügen als", "Datei einfügen ...", "Alles &markieren", "-",
+                         "K&opieren als", "Ein&fügen als", "&Datei einfügen ...", "Alles &markieren", "-",
                          "Halbbyte einfügen", "Halbbyte löschen", "-", "&Suchen ...", "&Weitersuchen",
                          "Rückwär&ts suchen", "A&lle suchen ...", "Erset&zen ...", "-", "&Gehe zu ...", "-",
                          "&Prüfsummen ...", "Str&uktur anwenden ..."}));
