@@ -507,7 +507,7 @@ HRESULT TMimeDataObject::QueryGetData(const TFormatEtc& Format) {
   return DV_E_FORMATETC;
 }
 
-HRESULT TMimeDataObject::GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) {
+HRESULT TGetOnlyDataObject::GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) {
   Out = In;
   Out.ptd = nullptr;
   return DATA_S_SAMEFORMATETC;
@@ -519,6 +519,24 @@ HRESULT TMimeDataObject::EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnum
   return S_OK;
 }
 
+namespace {
+// The block of one of the four text formats the system makes of any text (CF_TEXT,
+// CF_UNICODETEXT, CF_OEMTEXT, CF_LOCALE); the text is asked for only when the format needs it.
+template <class TText>
+QByteArray TextFormatBlock(TClipFormat Format, TText Text) {
+  switch (Format) {
+    case CF_TEXT: return TextToAnsiBlock(Text());
+    case CF_UNICODETEXT: return TextToUnicodeBlock(Text());
+    case CF_OEMTEXT: return TextToOemBlock(Text());
+    default: {
+      QByteArray locale(4, '\0');
+      PutLe32(locale, 0, CurrentLocaleId());
+      return locale;
+    }
+  }
+}
+}  // namespace
+
 HRESULT TMimeDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   const HRESULT query = QueryGetData(Format);
   if (query != S_OK) return query;
@@ -527,13 +545,10 @@ HRESULT TMimeDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   TStgMedium m;
   m.tymed = TYMED_HGLOBAL;
   switch (Format.cfFormat) {
-    case CF_TEXT: m.hGlobal = TextToAnsiBlock(FMime->text()); break;
-    case CF_UNICODETEXT: m.hGlobal = TextToUnicodeBlock(FMime->text()); break;
-    case CF_OEMTEXT: m.hGlobal = TextToOemBlock(FMime->text()); break;
-    case CF_LOCALE:
-      m.hGlobal = QByteArray(4, '\0');
-      PutLe32(m.hGlobal, 0, CurrentLocaleId());
-      break;
+    case CF_TEXT:
+    case CF_UNICODETEXT:
+    case CF_OEMTEXT:
+    case CF_LOCALE: m.hGlobal = TextFormatBlock(Format.cfFormat, [this] { return FMime->text(); }); break;
     case CF_HDROP: m.hGlobal = MakeDropFilesBlock(FFiles); break;
     case CF_BITMAP:
       m.tymed = TYMED_GDI;
@@ -603,12 +618,6 @@ HRESULT TTextDataObject::QueryGetData(const TFormatEtc& Format) {
   return DV_E_FORMATETC;
 }
 
-HRESULT TTextDataObject::GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) {
-  Out = In;
-  Out.ptd = nullptr;
-  return DATA_S_SAMEFORMATETC;
-}
-
 HRESULT TTextDataObject::EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) {
   if (Direction != DATADIR_GET) return E_NOTIMPL;
   std::vector<TFormatEtc> list;
@@ -626,15 +635,7 @@ HRESULT TTextDataObject::GetData(const TFormatEtc& Format, TStgMedium& Medium) {
   if (query != S_OK) return query;
   TStgMedium m;
   m.tymed = TYMED_HGLOBAL;
-  switch (Format.cfFormat) {
-    case CF_TEXT: m.hGlobal = TextToAnsiBlock(QString::fromUtf8(FUtf8)); break;
-    case CF_UNICODETEXT: m.hGlobal = TextToUnicodeBlock(QString::fromUtf8(FUtf8)); break;
-    case CF_OEMTEXT: m.hGlobal = TextToOemBlock(QString::fromUtf8(FUtf8)); break;
-    default:
-      m.hGlobal = QByteArray(4, '\0');
-      PutLe32(m.hGlobal, 0, CurrentLocaleId());
-      break;
-  }
+  m.hGlobal = TextFormatBlock(Format.cfFormat, [this] { return QString::fromUtf8(FUtf8); });
   Medium = m;
   return S_OK;
 }

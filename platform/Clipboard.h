@@ -173,25 +173,31 @@ private:
   mutable QString FExportedFile;
 };
 
-// The data object of a QMimeData from elsewhere. Text offered as text/plain is listed as
-// CF_TEXT (ANSI), CF_UNICODETEXT (UTF-16), CF_OEMTEXT (OEM) and CF_LOCALE, as the system
-// the formats come from synthesises them; local files in text/uri-list as CF_HDROP.
-// Reads happen on request; the list of formats is worked out once.
-class TMimeDataObject : public IDataObject {
+// A data object that is only read from: no data set into it, no other medium, no advise
+// sinks, every format its own canonical one.
+class TGetOnlyDataObject : public IDataObject {
 public:
-  explicit TMimeDataObject(const QMimeData* Mime);
-  HRESULT GetData(const TFormatEtc& Format, TStgMedium& Medium) override;
   HRESULT GetDataHere(const TFormatEtc&, TStgMedium&) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(const TFormatEtc& Format) override;
   HRESULT GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) override;
   HRESULT SetData(const TFormatEtc&, TStgMedium&, bool) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) override;
   HRESULT DAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
   HRESULT DUnadvise() override { return OLE_E_ADVISENOTSUPPORTED; }
   HRESULT EnumDAdvise(std::shared_ptr<void>& Enum) override {
     Enum.reset();
     return OLE_E_ADVISENOTSUPPORTED;
   }
+};
+
+// The data object of a QMimeData from elsewhere. Text offered as text/plain is listed as
+// CF_TEXT (ANSI), CF_UNICODETEXT (UTF-16), CF_OEMTEXT (OEM) and CF_LOCALE, as the system
+// the formats come from synthesises them; local files in text/uri-list as CF_HDROP.
+// Reads happen on request; the list of formats is worked out once.
+class TMimeDataObject : public TGetOnlyDataObject {
+public:
+  explicit TMimeDataObject(const QMimeData* Mime);
+  HRESULT GetData(const TFormatEtc& Format, TStgMedium& Medium) override;
+  HRESULT QueryGetData(const TFormatEtc& Format) override;
+  HRESULT EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) override;
   const std::vector<TFormatEtc>& Formats() const;
   // The offered text in UTF-8, as the desktop hands it over where it can: a large text is
   // not converted to 16 bits and back.
@@ -205,22 +211,13 @@ private:
 
 // Plain text put on the clipboard, offered as the system offers text: CF_TEXT,
 // CF_UNICODETEXT, CF_OEMTEXT and CF_LOCALE. Kept as UTF-8, which goes to the desktop as it is.
-class TTextDataObject : public IDataObject {
+class TTextDataObject : public TGetOnlyDataObject {
 public:
   explicit TTextDataObject(QByteArray Utf8) : FUtf8(std::move(Utf8)) {}
   const QByteArray& Utf8() const { return FUtf8; }
   HRESULT GetData(const TFormatEtc& Format, TStgMedium& Medium) override;
-  HRESULT GetDataHere(const TFormatEtc&, TStgMedium&) override { return E_NOTIMPL; }
   HRESULT QueryGetData(const TFormatEtc& Format) override;
-  HRESULT GetCanonicalFormatEtc(const TFormatEtc& In, TFormatEtc& Out) override;
-  HRESULT SetData(const TFormatEtc&, TStgMedium&, bool) override { return E_NOTIMPL; }
   HRESULT EnumFormatEtc(uint32_t Direction, std::shared_ptr<IEnumFORMATETC>& Enum) override;
-  HRESULT DAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise() override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(std::shared_ptr<void>& Enum) override {
-    Enum.reset();
-    return OLE_E_ADVISENOTSUPPORTED;
-  }
 
 private:
   QByteArray FUtf8;
